@@ -1,0 +1,40 @@
+#pragma once
+
+// Kernel and GDI services: the high-resolution counter, processor affinity, the system
+// version and the screen's dots per inch.
+
+#include "platform/types.h"
+
+inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+
+// Counts per second, and the counter now. Both always succeed on supported systems.
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
+BOOL QueryPerformanceCounter(LARGE_INTEGER* counter);
+
+HANDLE GetCurrentProcess();
+HANDLE GetCurrentThread();
+// FALSE when the masks cannot be read.
+BOOL GetProcessAffinityMask(HANDLE process, DWORD_PTR* processMask, DWORD_PTR* systemMask);
+// Returns the previous mask, 0 on failure.
+DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask);
+BOOL CloseHandle(HANDLE handle);
+
+// Major version in the lowest byte, minor version in the next.
+DWORD GetVersion();
+
+// GetDeviceCaps.
+inline constexpr int LOGPIXELSY = 90;
+
+// The device context of a window, or of the whole screen for a null window; null on failure.
+HDC GetDC(HWND window);
+int GetDeviceCaps(HDC context, int index);
+int ReleaseDC(HWND window, HDC context);
+
+// Font creation parameters.
+inline constexpr UINT FW_BOLD = 700;
+inline constexpr DWORD DEFAULT_CHARSET = 1;
+inline constexpr DWORD OUT_DEFAULT_PRECIS = 0;
+inline constexpr DWORD ANTIALIASED_QUALITY = 4;
+inline constexpr DWORD CLEARTYPE_QUALITY = 5;
+inline constexpr DWORD DEFAULT_PITCH = 0;
+inline constexpr DWORD FF_DONTCARE = 0;

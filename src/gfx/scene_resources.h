@@ -1,0 +1,21 @@
+#pragma once
+
+// The scene's resources (font, textures, effect), device-loss recovery and release.
+
+#include "platform/d3dx.h"
+
+extern ID3DXFont* font;
+extern ID3DXEffect* effect;
+extern IDirect3DTexture9* nullTexture;
+extern IDirect3DTexture9* colorMap;
+extern IDirect3DTexture9* normalMap;
+
+// Throws std::runtime_error with the failure's text on the first failing step.
+void initApplication();
+bool initFont();
+bool initNullTexture();
+// Throws std::runtime_error with the compiler's text when creation fails with one.
+bool loadEffect();
+bool resetDevice();
+void cleanupApplication();
+void cleanup();

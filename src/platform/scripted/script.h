@@ -7,11 +7,11 @@
 // The log, `script().calls`, holds one line per call in the order made:
 //   free functions      Name(arg, arg, ...)              RegisterClassExA(D3D9WindowClass)
 //   interface methods   object.Method(arg, arg, ...)     device.Clear(0, null, 0x3, 0x0, 1, 0)
-// Arguments print as: integers in decimal; styles, flags, formats, masks, colours and result
-// codes in hex ("0x23"); floats with %g; strings bare; null pointers "null"; the window
-// "window", the instance "instance"; an object by its name (below); a record by the fields
-// that matter, or not at all when the test can read it from the Script (registeredClass,
-// presentParams, ...).
+// Arguments print as: integers, formats and enumerations in decimal; styles, flags, masks and
+// colours in hex ("0x23"); messages by name ("WM_CLOSE"); floats with %g; strings bare; null
+// pointers "null"; the window "window", the instance "instance"; an object by its name (below); a
+// record by the fields that matter, or not at all when the test can read it from the Script
+// (registeredClass, presentParams, ...).
 //
 // Objects are named "direct3d", "device", "font", "effect", "errors" (the error buffer),
 // "texture(<file>)" for a file's texture and "texture(WxH)" for a blank one, "surface",
@@ -107,8 +107,8 @@ struct Script {
     DWORD behaviorFlags = 0;                   // of the last successful CreateDevice
     // Texture surfaces lock with this row pitch in bytes; 0 means width * 4.
     INT surfacePitch = 0;
-    std::vector<BYTE> lastLockedSurface;  // the bytes of the last unlocked surface
-    std::vector<BYTE> vertexBufferBytes;  // the bytes of the last unlocked vertex buffer
+    std::vector<BYTE> lastLockedSurface;            // the bytes of the last unlocked surface
+    std::vector<BYTE> vertexBufferBytes;            // the bytes of the last unlocked vertex buffer
     std::vector<D3DVERTEXELEMENT9> vertexElements;  // of the last vertex declaration
 
     // --- Utility services ---
@@ -138,6 +138,7 @@ struct Script {
     std::deque<DIMOUSESTATE> mouseStates;
     bool keyboardAcquired = false;
     bool mouseAcquired = false;
+    int directInputsCreated = 0;
 
     // Reference counts of the objects handed out, by name; an object released to 0 is erased.
     std::map<std::string, ULONG> references;

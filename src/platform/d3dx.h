@@ -27,16 +27,16 @@ inline constexpr DWORD D3DXFX_NOT_CLONEABLE = 0x800;
 inline constexpr DWORD DT_EXPANDTABS = 0x40;
 
 class ID3DXBuffer : public IUnknown {
-public:
+  public:
     virtual void* GetBufferPointer() = 0;
     virtual DWORD GetBufferSize() = 0;
 
-protected:
+  protected:
     ~ID3DXBuffer() = default;
 };
 
 class ID3DXEffect : public IUnknown {
-public:
+  public:
     // A parameter the effect lacks, or bytes that do not fit it, fail the call and change
     // nothing.
     virtual HRESULT SetMatrix(D3DXHANDLE parameter, const D3DXMATRIX* matrix) = 0;
@@ -55,12 +55,12 @@ public:
     virtual HRESULT OnLostDevice() = 0;
     virtual HRESULT OnResetDevice() = 0;
 
-protected:
+  protected:
     ~ID3DXEffect() = default;
 };
 
 class ID3DXFont : public IUnknown {
-public:
+  public:
     // count -1: text ends at its zero byte. Returns the height of the drawn text, 0 on
     // failure.
     virtual INT DrawTextA(ID3DXSprite* sprite, LPCSTR text, INT count, RECT* rect, DWORD format,
@@ -68,7 +68,7 @@ public:
     virtual HRESULT OnLostDevice() = 0;
     virtual HRESULT OnResetDevice() = 0;
 
-protected:
+  protected:
     ~ID3DXFont() = default;
 };
 
@@ -80,8 +80,7 @@ HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT width, UINT w
 
 // mipLevels 0 asks for a complete mipmap chain.
 HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT mipLevels,
-                          DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                          IDirect3DTexture9** texture);
+                          DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture);
 
 // The texture with the file's format, a complete mipmap chain, in the managed pool. Fails on
 // a file that is missing, unreadable or not a supported image.

@@ -125,46 +125,46 @@ inline constexpr D3DVERTEXELEMENT9 D3DDECL_END = {0xFF, 0, D3DDECLTYPE_UNUSED, 0
 class IDirect3DDevice9;
 
 class IDirect3DSurface9 : public IUnknown {
-public:
+  public:
     // rect null locks the whole surface.
     virtual HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) = 0;
     virtual HRESULT UnlockRect() = 0;
 
-protected:
+  protected:
     ~IDirect3DSurface9() = default;
 };
 
 class IDirect3DBaseTexture9 : public IUnknown {
-protected:
+  protected:
     ~IDirect3DBaseTexture9() = default;
 };
 
 class IDirect3DTexture9 : public IDirect3DBaseTexture9 {
-public:
+  public:
     // Hands out a new reference to the surface of one mipmap level.
     virtual HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) = 0;
 
-protected:
+  protected:
     ~IDirect3DTexture9() = default;
 };
 
 class IDirect3DVertexDeclaration9 : public IUnknown {
-protected:
+  protected:
     ~IDirect3DVertexDeclaration9() = default;
 };
 
 class IDirect3DVertexBuffer9 : public IUnknown {
-public:
+  public:
     // size 0 locks from offset to the end.
     virtual HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) = 0;
     virtual HRESULT Unlock() = 0;
 
-protected:
+  protected:
     ~IDirect3DVertexBuffer9() = default;
 };
 
 class IDirect3DDevice9 : public IUnknown {
-public:
+  public:
     virtual HRESULT GetDeviceCaps(D3DCAPS9* caps) = 0;
     // D3D_OK, or D3DERR_DEVICELOST while the device cannot be used, or D3DERR_DEVICENOTRESET
     // once it can be reset.
@@ -187,28 +187,26 @@ public:
     virtual HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) = 0;
     virtual HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
                                     UINT stride) = 0;
-    virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
-                                  UINT primitiveCount) = 0;
+    virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) = 0;
 
-protected:
+  protected:
     ~IDirect3DDevice9() = default;
 };
 
 class IDirect3D9 : public IUnknown {
-public:
+  public:
     virtual HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) = 0;
     // Succeeds when the format supports the multisample type; qualityLevels (may be null)
     // receives the number of quality levels.
     virtual HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE deviceType,
                                                D3DFORMAT surfaceFormat, BOOL windowed,
-                                               D3DMULTISAMPLE_TYPE type,
-                                               DWORD* qualityLevels) = 0;
+                                               D3DMULTISAMPLE_TYPE type, DWORD* qualityLevels) = 0;
     // Fills in a zero back buffer width or height from the window's client area.
     virtual HRESULT CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow,
                                  DWORD behaviorFlags, D3DPRESENT_PARAMETERS* parameters,
                                  IDirect3DDevice9** device) = 0;
 
-protected:
+  protected:
     ~IDirect3D9() = default;
 };
 

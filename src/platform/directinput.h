@@ -50,7 +50,7 @@ static_assert(sizeof(DIMOUSESTATE) == 16);
 inline constexpr DIDATAFORMAT c_dfDIMouse = {DIDF_RELAXIS, sizeof(DIMOUSESTATE)};
 
 class IDirectInputDevice8A : public IUnknown {
-public:
+  public:
     virtual HRESULT SetDataFormat(const DIDATAFORMAT* format) = 0;
     virtual HRESULT SetCooperativeLevel(HWND window, DWORD flags) = 0;
     // Fails while a foreground device's window lacks the focus.
@@ -59,16 +59,16 @@ public:
     // DIERR_INPUTLOST after the acquisition was lost, DIERR_NOTACQUIRED before Acquire.
     virtual HRESULT GetDeviceState(DWORD size, void* data) = 0;
 
-protected:
+  protected:
     ~IDirectInputDevice8A() = default;
 };
 
 class IDirectInput8A : public IUnknown {
-public:
+  public:
     virtual HRESULT CreateDevice(REFGUID device, IDirectInputDevice8A** inputDevice,
                                  IUnknown* outer) = 0;
 
-protected:
+  protected:
     ~IDirectInput8A() = default;
 };
 

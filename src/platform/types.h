@@ -75,9 +75,15 @@ constexpr bool operator==(const GUID& a, const GUID& b) {
 // A result code: negative means failure.
 using HRESULT = std::int32_t;
 
-constexpr HRESULT makeResult(std::uint32_t bits) { return static_cast<HRESULT>(bits); }
-constexpr bool SUCCEEDED(HRESULT result) { return result >= 0; }
-constexpr bool FAILED(HRESULT result) { return result < 0; }
+constexpr HRESULT makeResult(std::uint32_t bits) {
+    return static_cast<HRESULT>(bits);
+}
+constexpr bool SUCCEEDED(HRESULT result) {
+    return result >= 0;
+}
+constexpr bool FAILED(HRESULT result) {
+    return result < 0;
+}
 
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT E_FAIL = makeResult(0x80004005u);
@@ -87,10 +93,10 @@ inline constexpr HRESULT E_INVALIDARG = makeResult(0x80070057u);
 // Every object of the layer is reference counted: creation hands out one reference, which
 // its holder gives back with Release.
 class IUnknown {
-public:
+  public:
     virtual ULONG AddRef() = 0;
     virtual ULONG Release() = 0;
 
-protected:
+  protected:
     ~IUnknown() = default;
 };

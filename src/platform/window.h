@@ -101,16 +101,20 @@ inline constexpr int IDOK = 1;
 inline const LPCSTR IDI_APPLICATION = reinterpret_cast<LPCSTR>(32512);
 inline const LPCSTR IDC_ARROW = reinterpret_cast<LPCSTR>(32512);
 
-constexpr WORD LOWORD(std::uintptr_t value) { return static_cast<WORD>(value & 0xFFFF); }
-constexpr WORD HIWORD(std::uintptr_t value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
+constexpr WORD LOWORD(std::uintptr_t value) {
+    return static_cast<WORD>(value & 0xFFFF);
+}
+constexpr WORD HIWORD(std::uintptr_t value) {
+    return static_cast<WORD>((value >> 16) & 0xFFFF);
+}
 
 // Returns the class atom, 0 on failure.
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
 
 // The window procedure receives messages already during creation. Returns null on failure.
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
-                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      void* param);
 
 int GetSystemMetrics(int index);
@@ -123,8 +127,7 @@ BOOL UpdateWindow(HWND window);
 LONG GetWindowLongA(HWND window, int index);
 // Returns the previous value.
 LONG SetWindowLongA(HWND window, int index, LONG value);
-BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height,
-                  UINT flags);
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 
 // Returns TRUE when a message was taken (or, without PM_REMOVE, is waiting).
 BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);

@@ -18,3 +18,5 @@ bool initD3D();
 // quality, and sets msaaSamples.
 void chooseBestMultiSampleType(D3DFORMAT backBufferFormat, D3DFORMAT depthStencilFormat,
                                BOOL windowed, D3DMULTISAMPLE_TYPE& type, DWORD& quality);
+// The presentation interval that enableVerticalSync asks for.
+UINT presentationInterval();

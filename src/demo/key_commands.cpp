@@ -1,0 +1,83 @@
+#include "demo/key_commands.h"
+
+#include "app/app.h"
+#include "app/full_screen.h"
+#include "camera/camera.h"
+#include "demo/camera_driving.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
+#include "platform/directinput.h"
+#include "render/overlay_text.h"
+#include "render/scene_drawing.h"
+
+constexpr float ROTATION_SPEED_STEP = 0.01f;
+constexpr float MAX_ROTATION_SPEED = 1.0f;
+constexpr float MIN_ROTATION_SPEED = 0.01f;
+constexpr float SENSITIVITY_STEP = 0.1f;
+constexpr float MIN_SENSITIVITY = 0.0f;
+constexpr float MAX_SENSITIVITY = 1.0f;
+
+static void changeRotationSpeed(float step) {
+    float speed = camera.getRotationSpeed() + step;
+    if (speed > MAX_ROTATION_SPEED) {
+        speed = MAX_ROTATION_SPEED;
+    }
+    if (speed <= 0.0f) {
+        speed = MIN_ROTATION_SPEED;
+    }
+    camera.setRotationSpeed(speed);
+}
+
+static void changeSensitivity(Mouse& mouse, float step) {
+    float sensitivity = mouse.weightModifier() + step;
+    if (sensitivity > MAX_SENSITIVITY) {
+        sensitivity = MAX_SENSITIVITY;
+    }
+    if (sensitivity < MIN_SENSITIVITY) {
+        sensitivity = MIN_SENSITIVITY;
+    }
+    mouse.setWeightModifier(sensitivity);
+}
+
+// Alt must already be down; Enter is the edge. The keypad's Enter does not count.
+static bool fullScreenRequested(const Keyboard& keyboard) {
+    const bool altDown = keyboard.keyDown(DIK_LMENU) || keyboard.keyDown(DIK_RMENU);
+    return altDown && keyboard.keyPressed(DIK_RETURN);
+}
+
+// Several commands may fire in one frame; each is tested on its own, in this order.
+void processKeys() {
+    Keyboard& keyboard = Keyboard::instance();
+    Mouse& mouse = Mouse::instance();
+    if (keyboard.keyPressed(DIK_ESCAPE)) {
+        PostMessageA(windowHandle, WM_CLOSE, 0, 0);
+    }
+    if (keyboard.keyPressed(DIK_H)) {
+        helpVisible = !helpVisible;
+    }
+    if (keyboard.keyPressed(DIK_T)) {
+        colorMapDisabled = !colorMapDisabled;
+    }
+    if (keyboard.keyPressed(DIK_EQUALS) || keyboard.keyPressed(DIK_ADD)) {
+        changeRotationSpeed(ROTATION_SPEED_STEP);
+    }
+    if (keyboard.keyPressed(DIK_MINUS) || keyboard.keyPressed(DIK_SUBTRACT)) {
+        changeRotationSpeed(-ROTATION_SPEED_STEP);
+    }
+    if (keyboard.keyPressed(DIK_PERIOD)) {
+        changeSensitivity(mouse, SENSITIVITY_STEP);
+    }
+    if (keyboard.keyPressed(DIK_COMMA)) {
+        changeSensitivity(mouse, -SENSITIVITY_STEP);
+    }
+    if (keyboard.keyPressed(DIK_M)) {
+        mouse.setSmoothingEnabled(!mouse.smoothingEnabled());
+    }
+    if (fullScreenRequested(keyboard)) {
+        toggleFullScreen();
+    }
+    if (keyboard.keyPressed(DIK_SPACE)) {
+        flightModeEnabled = !flightModeEnabled;
+        setFlightMode(flightModeEnabled);
+    }
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+// The demo's key commands: close, help, colour map, rotation speed, mouse sensitivity and
+// smoothing, full screen and the camera's behaviour. Each fires in the frame its key goes down.
+void processKeys();

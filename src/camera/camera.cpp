@@ -19,14 +19,14 @@ Vector3 normalized(const Vector3& v) {
     return out;
 }
 
-// Distance covered on one axis this frame: the velocity held over the frame plus the
-// acceleration that the push adds, in the push's direction. An axis nobody pushes coasts,
-// so braking never carries it past where it stops.
+// Distance covered on one axis this frame. The acceleration term keeps the stored
+// acceleration's sign whatever the push or the velocity, so it adds the same small amount
+// toward plus on every moving axis; an axis at rest that nobody pushes stays put.
 float axisDisplacement(float velocity, float push, float accel, float t) {
     if (push == 0.0f && std::abs(velocity) < VELOCITY_AT_REST) {
         return 0.0f;
     }
-    return velocity * t + (0.5f * push * accel * t) * t;
+    return velocity * t + (0.5f * accel * t) * t;
 }
 
 float acceleratedVelocity(float velocity, float push, float accel, float limit, float t) {

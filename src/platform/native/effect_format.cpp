@@ -1,0 +1,387 @@
+#include "platform/native/effect_format.h"
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+#include <utility>
+
+#include "platform/native/geometry.h"
+
+namespace {
+
+struct ParseError {
+    int line;
+    std::string message;
+};
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        lines.push_back(line);
+        if (end == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+// The words of a directive line, its trailing "//" comment dropped.
+std::vector<std::string_view> words(std::string_view line) {
+    line = line.substr(0, line.find("//"));
+    std::vector<std::string_view> result;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && std::isspace(static_cast<unsigned char>(line[at]))) {
+            ++at;
+        }
+        std::size_t start = at;
+        while (at < line.size() && !std::isspace(static_cast<unsigned char>(line[at]))) {
+            ++at;
+        }
+        if (at > start) {
+            result.push_back(line.substr(start, at - start));
+        }
+    }
+    return result;
+}
+
+bool isIdentifier(std::string_view word) {
+    if (word.empty() || std::isdigit(static_cast<unsigned char>(word.front()))) {
+        return false;
+    }
+    return std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
+}
+
+template <typename Value>
+struct Choice {
+    std::string_view word;
+    Value value;
+};
+
+template <typename Value, std::size_t N>
+Value choose(std::string_view key, std::string_view word, const Choice<Value> (&choices)[N],
+             int line) {
+    for (const Choice<Value>& choice : choices) {
+        if (choice.word == word) {
+            return choice.value;
+        }
+    }
+    std::string allowed;
+    for (const Choice<Value>& choice : choices) {
+        allowed += allowed.empty() ? "" : ", ";
+        allowed += choice.word;
+    }
+    throw ParseError{line, "'" + std::string(word) + "' is not a value of " + std::string(key) +
+                               " (" + allowed + ")"};
+}
+
+constexpr Choice<bool> ON_OFF[] = {{"on", true}, {"off", false}};
+constexpr Choice<CullMode> CULL_MODES[] = {
+    {"none", CullMode::None}, {"cw", CullMode::Clockwise}, {"ccw", CullMode::CounterClockwise}};
+constexpr Choice<BlendMode> BLEND_MODES[] = {{"off", BlendMode::Off}, {"alpha", BlendMode::Alpha}};
+constexpr Choice<TextureFilter> FILTERS[] = {{"point", TextureFilter::Point},
+                                             {"linear", TextureFilter::Linear},
+                                             {"anisotropic", TextureFilter::Anisotropic}};
+constexpr Choice<TextureFilter> MIP_FILTERS[] = {{"none", TextureFilter::None},
+                                                 {"point", TextureFilter::Point},
+                                                 {"linear", TextureFilter::Linear}};
+constexpr Choice<TextureAddress> ADDRESSES[] = {{"wrap", TextureAddress::Wrap},
+                                                {"mirror", TextureAddress::Mirror},
+                                                {"clamp", TextureAddress::Clamp}};
+constexpr Choice<int> USAGES[] = {{"position", POSITION_ATTRIBUTE},
+                                  {"texcoord0", TEXCOORD0_ATTRIBUTE},
+                                  {"normal", NORMAL_ATTRIBUTE},
+                                  {"tangent", TANGENT_ATTRIBUTE}};
+
+struct Setting {
+    std::string_view key;
+    std::string_view value;
+};
+
+Setting splitSetting(std::string_view word, int line) {
+    std::size_t equals = word.find('=');
+    if (equals == std::string_view::npos || equals == 0 || equals + 1 == word.size()) {
+        throw ParseError{line, "expected key=value, found '" + std::string(word) + "'"};
+    }
+    return {word.substr(0, equals), word.substr(equals + 1)};
+}
+
+int anisotropyLevel(std::string_view value, int line) {
+    int level = 0;
+    for (char c : value) {
+        if (!std::isdigit(static_cast<unsigned char>(c)) || level > 16) {
+            level = 0;
+            break;
+        }
+        level = level * 10 + (c - '0');
+    }
+    if (level < 1 || level > 16) {
+        throw ParseError{line, "maxanisotropy must be a whole number from 1 to 16"};
+    }
+    return level;
+}
+
+class Parser {
+  public:
+    explicit Parser(std::string_view text) : lines_(splitLines(text)) {}
+
+    EffectDescription parse() {
+        for (std::size_t index = 0; index < lines_.size(); ++index) {
+            int line = static_cast<int>(index) + 1;
+            std::string_view content = trimmed(lines_[index]);
+            if (!content.empty() && content.front() == '@') {
+                section_ = nullptr;
+                directive(words(content), line);
+            } else if (section_ != nullptr) {
+                section_->text.append(lines_[index]).append("\n");
+            } else if (!content.empty() && !content.starts_with("//")) {
+                throw ParseError{line,
+                                 "text outside a section; GLSL belongs after @common, "
+                                 "@vertex or @fragment"};
+            }
+        }
+        checkPassStages();
+        if (effect_.techniques.empty()) {
+            throw ParseError{static_cast<int>(lines_.size()), "the file declares no @technique"};
+        }
+        return std::move(effect_);
+    }
+
+  private:
+    void directive(const std::vector<std::string_view>& words, int line) {
+        std::string_view name = words[0];
+        if (name == "@input") {
+            input(words, line);
+        } else if (name == "@sampler") {
+            sampler(words, line);
+        } else if (name == "@technique") {
+            technique(words, line);
+        } else if (name == "@pass") {
+            pass(words, line);
+        } else if (name == "@common") {
+            expectWords(words, 1, line);
+            effect_.commonSections.push_back({"common", line, line + 1, {}});
+            section_ = &effect_.commonSections.back();
+        } else if (name == "@vertex") {
+            stage(effect_.vertexStages, words, line);
+        } else if (name == "@fragment") {
+            stage(effect_.fragmentStages, words, line);
+        } else {
+            throw ParseError{line, "unknown directive '" + std::string(name) + "'"};
+        }
+    }
+
+    static void expectWords(const std::vector<std::string_view>& words, std::size_t count,
+                            int line) {
+        if (words.size() != count) {
+            throw ParseError{line, std::string(words[0]) + " takes " + std::to_string(count - 1) +
+                                       " argument(s)"};
+        }
+    }
+
+    static std::string identifier(std::string_view word, int line) {
+        if (!isIdentifier(word)) {
+            throw ParseError{line, "'" + std::string(word) + "' is not a name"};
+        }
+        return std::string(word);
+    }
+
+    template <typename Item>
+    static void expectNew(const std::vector<Item>& items, const std::string& name,
+                          std::string_view what, int line) {
+        for (const Item& item : items) {
+            if (item.name == name) {
+                throw ParseError{line, std::string(what) + " '" + name + "' is declared twice"};
+            }
+        }
+    }
+
+    void input(const std::vector<std::string_view>& words, int line) {
+        expectWords(words, 3, line);
+        int location = choose("the vertex input's usage", words[1], USAGES, line);
+        std::string name = identifier(words[2], line);
+        for (const EffectInput& existing : effect_.inputs) {
+            if (existing.location == location) {
+                throw ParseError{line, "usage '" + std::string(words[1]) + "' has two inputs"};
+            }
+        }
+        effect_.inputs.push_back({location, name});
+    }
+
+    void sampler(const std::vector<std::string_view>& words, int line) {
+        if (words.size() < 2) {
+            throw ParseError{line, "@sampler needs the sampler's name"};
+        }
+        EffectSampler sampler;
+        sampler.name = identifier(words[1], line);
+        expectNew(effect_.samplers, sampler.name, "sampler", line);
+        for (std::size_t i = 2; i < words.size(); ++i) {
+            Setting setting = splitSetting(words[i], line);
+            if (setting.key == "minfilter") {
+                sampler.minFilter = choose(setting.key, setting.value, FILTERS, line);
+            } else if (setting.key == "magfilter") {
+                sampler.magFilter = choose(setting.key, setting.value, FILTERS, line);
+            } else if (setting.key == "mipfilter") {
+                sampler.mipFilter = choose(setting.key, setting.value, MIP_FILTERS, line);
+            } else if (setting.key == "maxanisotropy") {
+                sampler.maxAnisotropy = anisotropyLevel(setting.value, line);
+            } else if (setting.key == "addressu") {
+                sampler.addressU = choose(setting.key, setting.value, ADDRESSES, line);
+            } else if (setting.key == "addressv") {
+                sampler.addressV = choose(setting.key, setting.value, ADDRESSES, line);
+            } else {
+                throw ParseError{line, "unknown sampler state '" + std::string(setting.key) + "'"};
+            }
+        }
+        effect_.samplers.push_back(sampler);
+    }
+
+    void technique(const std::vector<std::string_view>& words, int line) {
+        expectWords(words, 2, line);
+        std::string name = identifier(words[1], line);
+        expectNew(effect_.techniques, name, "technique", line);
+        effect_.techniques.push_back({name, {}});
+    }
+
+    void pass(const std::vector<std::string_view>& words, int line) {
+        if (effect_.techniques.empty()) {
+            throw ParseError{line, "@pass before any @technique"};
+        }
+        if (words.size() < 2) {
+            throw ParseError{line, "@pass needs the pass's name"};
+        }
+        EffectPass pass;
+        pass.name = identifier(words[1], line);
+        pass.line = line;
+        expectNew(effect_.techniques.back().passes, pass.name, "pass", line);
+        for (std::size_t i = 2; i < words.size(); ++i) {
+            Setting setting = splitSetting(words[i], line);
+            if (setting.key == "vertex") {
+                pass.vertexStage = identifier(setting.value, line);
+            } else if (setting.key == "fragment") {
+                pass.fragmentStage = identifier(setting.value, line);
+            } else if (setting.key == "cull") {
+                pass.cull = choose(setting.key, setting.value, CULL_MODES, line);
+            } else if (setting.key == "depthtest") {
+                pass.depthTest = choose(setting.key, setting.value, ON_OFF, line);
+            } else if (setting.key == "depthwrite") {
+                pass.depthWrite = choose(setting.key, setting.value, ON_OFF, line);
+            } else if (setting.key == "blend") {
+                pass.blend = choose(setting.key, setting.value, BLEND_MODES, line);
+            } else {
+                throw ParseError{line, "unknown pass state '" + std::string(setting.key) + "'"};
+            }
+        }
+        if (pass.vertexStage.empty() || pass.fragmentStage.empty()) {
+            throw ParseError{line, "a pass names its vertex=... and fragment=... stages"};
+        }
+        effect_.techniques.back().passes.push_back(pass);
+    }
+
+    void stage(std::vector<EffectSection>& stages, const std::vector<std::string_view>& words,
+               int line) {
+        expectWords(words, 2, line);
+        std::string name = identifier(words[1], line);
+        expectNew(stages, name, std::string(words[0].substr(1)) + " stage", line);
+        stages.push_back({name, line, line + 1, {}});
+        section_ = &stages.back();
+    }
+
+    // Stages may come after the passes that use them, so they are checked at the end.
+    void checkPassStages() const {
+        for (const EffectTechnique& technique : effect_.techniques) {
+            for (const EffectPass& pass : technique.passes) {
+                expectStage(effect_.vertexStages, pass.vertexStage, "vertex", pass.line);
+                expectStage(effect_.fragmentStages, pass.fragmentStage, "fragment", pass.line);
+            }
+        }
+    }
+
+    static void expectStage(const std::vector<EffectSection>& stages, const std::string& name,
+                            std::string_view kind, int line) {
+        for (const EffectSection& stage : stages) {
+            if (stage.name == name) {
+                return;
+            }
+        }
+        throw ParseError{line, "no @" + std::string(kind) + " stage named '" + name + "'"};
+    }
+
+    std::vector<std::string_view> lines_;
+    EffectDescription effect_;
+    // The GLSL section that text lines go to; sections live in vectors that only grow at
+    // directives, which also reset this.
+    EffectSection* section_ = nullptr;
+};
+
+std::string located(std::string_view fileName, int line, std::string_view message) {
+    return std::string(fileName) + "(" + std::to_string(line) + "): " + std::string(message);
+}
+
+void appendSection(std::string& source, const EffectSection& section) {
+    source += "#line " + std::to_string(section.firstTextLine) + " 0\n";
+    source += section.text;
+}
+
+}  // namespace
+
+std::optional<EffectDescription> parseEffect(std::string_view text, std::string_view fileName,
+                                             std::string* error) {
+    try {
+        return Parser(text).parse();
+    } catch (const ParseError& problem) {
+        *error = located(fileName, problem.line, "error: " + problem.message) + "\n";
+        return std::nullopt;
+    }
+}
+
+std::string stageSource(const EffectDescription& effect, const EffectSection& stage) {
+    std::string source = "#version 330 core\n";
+    for (const EffectSection& common : effect.commonSections) {
+        appendSection(source, common);
+    }
+    appendSection(source, stage);
+    return source;
+}
+
+std::string mapCompilerLog(std::string_view log, std::string_view fileName, int fallbackLine) {
+    // Mesa writes "0:12(5): error: ...", others "0(12) : error ..." or "ERROR: 0:12: ...".
+    static const std::regex location(R"(^\s*(?:ERROR:\s*)?\d+[:(](\d+)\)?(?:\((\d+)\))?\s*:\s*)");
+    std::string mapped;
+    for (std::string_view line : splitLines(log)) {
+        if (trimmed(line).empty()) {
+            continue;
+        }
+        std::string text(line);
+        std::smatch match;
+        if (std::regex_search(text, match, location)) {
+            std::string where = match[1].str();
+            if (match[2].matched) {
+                where += "," + match[2].str();
+            }
+            mapped += std::string(fileName) + "(" + where + "): " + match.suffix().str();
+        } else {
+            mapped += located(fileName, fallbackLine, trimmed(line));
+        }
+        mapped += "\n";
+    }
+    return mapped;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+// The effect file: GLSL stages with the techniques, passes and samplers that use them. The
+// format is described for its authors in docs/effect-format.md; this is its parser, which
+// needs no device. Errors read "file(line): error: problem", as a compiler writes them.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class CullMode { None, Clockwise, CounterClockwise };
+enum class BlendMode { Off, Alpha };
+enum class TextureFilter { None, Point, Linear, Anisotropic };
+enum class TextureAddress { Wrap, Mirror, Clamp };
+
+// GLSL text of one section, with the file line its first text line has.
+struct EffectSection {
+    std::string name;
+    int line = 0;  // of the directive
+    int firstTextLine = 0;
+    std::string text;
+};
+
+struct EffectInput {
+    int location = 0;  // the usage's attribute location
+    std::string name;
+};
+
+struct EffectSampler {
+    std::string name;
+    TextureFilter minFilter = TextureFilter::Linear;
+    TextureFilter magFilter = TextureFilter::Linear;
+    TextureFilter mipFilter = TextureFilter::Linear;
+    int maxAnisotropy = 1;
+    TextureAddress addressU = TextureAddress::Wrap;
+    TextureAddress addressV = TextureAddress::Wrap;
+};
+
+// The render states a pass sets; an empty one is left as the device has it.
+struct EffectPass {
+    std::string name;
+    int line = 0;
+    std::string vertexStage;
+    std::string fragmentStage;
+    std::optional<CullMode> cull;
+    std::optional<bool> depthTest;
+    std::optional<bool> depthWrite;
+    std::optional<BlendMode> blend;
+};
+
+struct EffectTechnique {
+    std::string name;
+    std::vector<EffectPass> passes;
+};
+
+struct EffectDescription {
+    std::vector<EffectInput> inputs;
+    std::vector<EffectSampler> samplers;
+    std::vector<EffectTechnique> techniques;
+    std::vector<EffectSection> commonSections;
+    std::vector<EffectSection> vertexStages;
+    std::vector<EffectSection> fragmentStages;
+};
+
+// The description, or nothing with *error holding the first problem found.
+std::optional<EffectDescription> parseEffect(std::string_view text, std::string_view fileName,
+                                             std::string* error);
+
+// What the compiler gets for a stage: the GLSL version, the common sections and the stage,
+// each behind a #line so that the compiler's line numbers are the file's.
+std::string stageSource(const EffectDescription& effect, const EffectSection& stage);
+
+// A GLSL compiler log with each "0:line(column):" location written as "file(line,column):",
+// and every other line prefixed by "file(fallbackLine): ".
+std::string mapCompilerLog(std::string_view log, std::string_view fileName, int fallbackLine);

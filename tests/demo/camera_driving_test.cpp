@@ -1,0 +1,184 @@
+#include "demo/camera_driving.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/app.h"
+#include "camera/camera.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
+#include "platform/scripted/script.h"
+
+static constexpr float NEAR = 1e-5f;
+static constexpr float SIXTEENTH = 1.0f / 16.0f;  // keeps every velocity step exact
+
+static float sinDegrees(float degrees) {
+    return std::sin(degrees * DEGREES_TO_RADIANS);
+}
+static float cosDegrees(float degrees) {
+    return std::cos(degrees * DEGREES_TO_RADIANS);
+}
+
+static void expectNear(const Vector3& actual, const Vector3& expected, float tolerance = NEAR) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+class CameraDrivingTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        script().windowExists = true;
+        clientWidth = 800;
+        clientHeight = 600;
+        setupCamera();
+        // Raw motion, so that a frame's mouse motion is exactly what it turns by.
+        Mouse::instance().setSmoothingEnabled(false);
+    }
+
+    // One frame as the frame update runs it: the devices first, then the driving.
+    void frame(float seconds, LONG mouseX = 0, LONG mouseY = 0) {
+        script().mouseStates.push_back({mouseX, mouseY, 0, {}});
+        Keyboard::instance().update();
+        Mouse::instance().update();
+        updateCamera(seconds);
+    }
+    void frames(int count, float seconds) {
+        for (int i = 0; i < count; ++i) {
+            frame(seconds);
+        }
+    }
+};
+
+TEST_F(CameraDrivingTest, SetupStandsAtTheStartInFirstPersonWithItsLimits) {
+    expectNear(camera.getPosition(), {0.0f, 1.0f, 0.0f});
+    expectNear(camera.getZAxis(), {0.0f, 0.0f, 1.0f});
+    EXPECT_EQ(camera.getBehavior(), FirstPerson);
+    EXPECT_FALSE(flightModeEnabled);
+    EXPECT_FLOAT_EQ(camera.getRotationSpeed(), 0.3f);
+    EXPECT_FLOAT_EQ(camera.getProjectionMatrix()(1, 1), 4.0f / 3.0f);
+    EXPECT_FLOAT_EQ(camera.getProjectionMatrix()(2, 2), 16.0f / 9.0f);
+    expectNear(cameraBoundsMin, {-8.0f, 1.0f, -8.0f}, 0.0f);
+    expectNear(cameraBoundsMax, {8.0f, 4.0f, 8.0f}, 0.0f);
+}
+
+TEST_F(CameraDrivingTest, FirstPersonMouseTurnsByMotionTimesRotationSpeed) {
+    frame(SIXTEENTH, 10, 0);
+    expectNear(camera.getZAxis(), {sinDegrees(3.0f), 0.0f, cosDegrees(3.0f)});
+
+    // Toward the user looks down.
+    frame(SIXTEENTH, 0, 10);
+    EXPECT_NEAR(camera.getZAxis().y, -sinDegrees(3.0f), NEAR);
+    EXPECT_NEAR(camera.getXAxis().y, 0.0f, NEAR);
+}
+
+TEST_F(CameraDrivingTest, ForwardFromRestMovesFromTheSecondFrameUpToTheLimit) {
+    pressKey(DIK_W);
+    frame(SIXTEENTH);
+    EXPECT_EQ(camera.getPosition().z, 0.0f);
+    EXPECT_EQ(camera.getCurrentVelocity().z, 0.5f);
+
+    frame(SIXTEENTH);
+    EXPECT_GT(camera.getPosition().z, 0.0f);
+    frames(2, SIXTEENTH);
+    EXPECT_EQ(camera.getCurrentVelocity().z, 2.0f);  // a quarter of a second
+    frames(4, SIXTEENTH);
+    EXPECT_EQ(camera.getCurrentVelocity().z, 2.0f);
+    EXPECT_EQ(camera.getPosition().y, 1.0f);
+}
+
+TEST_F(CameraDrivingTest, BackwardPressedWhileForwardIsHeldStopsAtOnce) {
+    pressKey(DIK_W);
+    frames(8, SIXTEENTH);
+    ASSERT_EQ(camera.getCurrentVelocity().z, 2.0f);
+
+    pressKey(DIK_S);
+    const float z = camera.getPosition().z;
+    frames(3, SIXTEENTH);
+    EXPECT_EQ(camera.getCurrentVelocity().z, 0.0f);
+    EXPECT_EQ(camera.getPosition().z, z);
+}
+
+TEST_F(CameraDrivingTest, WallHoldsThePositionAndLeavesTheVelocity) {
+    camera.setPosition({7.9f, 1.0f, 0.0f});
+    pressKey(DIK_D);
+    frames(20, SIXTEENTH);
+    EXPECT_EQ(camera.getPosition().x, 8.0f);
+    EXPECT_EQ(camera.getCurrentVelocity().x, 2.0f);
+}
+
+TEST_F(CameraDrivingTest, RisingAndSinkingStayBetweenOneAndFour) {
+    pressKey(DIK_E);
+    frames(20, 0.125f);
+    EXPECT_EQ(camera.getPosition().y, 4.0f);
+
+    releaseKey(DIK_E);
+    pressKey(DIK_NEXT);
+    frames(20, 0.125f);
+    EXPECT_EQ(camera.getPosition().y, 1.0f);
+}
+
+TEST_F(CameraDrivingTest, LeavingFlightLevelsTheCameraAtTheStartHeight) {
+    const Vector3 zBefore = camera.getZAxis();
+    setFlightMode(true);
+    EXPECT_EQ(camera.getBehavior(), Flight);
+    expectNear(camera.getPosition(), {0.0f, 1.0f, 0.0f});
+    expectNear(camera.getZAxis(), zBefore);
+
+    frame(SIXTEENTH, 100, -50);  // banks 30 degrees and pitches
+    camera.setPosition({2.0f, 3.5f, -1.0f});
+    const Vector3 viewingDirection = camera.getZAxis();
+    ASSERT_GT(std::fabs(camera.getXAxis().y), 0.1f);
+
+    setFlightMode(false);
+    EXPECT_EQ(camera.getBehavior(), FirstPerson);
+    EXPECT_NEAR(camera.getXAxis().y, 0.0f, NEAR);
+    expectNear(camera.getZAxis(), viewingDirection);
+    expectNear(camera.getPosition(), {2.0f, 1.0f, -1.0f});
+}
+
+TEST_F(CameraDrivingTest, SidewaysKeysYawInFlightWithoutStrafing) {
+    setFlightMode(true);
+    pressKey(DIK_D);
+    frames(4, 0.125f);
+    expectNear(camera.getZAxis(), {sinDegrees(50.0f), 0.0f, cosDegrees(50.0f)});
+    expectNear(camera.getPosition(), {0.0f, 1.0f, 0.0f});
+    EXPECT_EQ(camera.getCurrentVelocity().x, 0.0f);
+}
+
+TEST_F(CameraDrivingTest, SidewaysMouseRollsInFlightWithoutYawing) {
+    setFlightMode(true);
+    frame(SIXTEENTH, 10, 0);
+    expectNear(camera.getZAxis(), {0.0f, 0.0f, 1.0f});
+    expectNear(camera.getXAxis(), {cosDegrees(3.0f), -sinDegrees(3.0f), 0.0f});
+}
+
+TEST_F(CameraDrivingTest, NewlyPressedMovementStopsOnlyItsOwnAxis) {
+    pressKey(DIK_W);
+    frames(8, SIXTEENTH);
+    pressKey(DIK_D);
+    Keyboard::instance().update();
+    Vector3 direction;
+    movementDirectionFromKeys(direction);
+    expectNear(direction, {1.0f, 0.0f, 1.0f}, 0.0f);
+    expectNear(camera.getCurrentVelocity(), {0.0f, 0.0f, 2.0f}, 0.0f);
+
+    // Both keys of a movement count once.
+    pressKey(DIK_UP);
+    Keyboard::instance().update();
+    movementDirectionFromKeys(direction);
+    expectNear(direction, {1.0f, 0.0f, 1.0f}, 0.0f);
+}
+
+// Each movement that starts in the frame starts from rest, also when two start together.
+TEST_F(CameraDrivingTest, MovementsFirstPressedInTheSameFrameBothStartFromRest) {
+    camera.setCurrentVelocity({1.5f, 0.25f, -1.5f});
+    pressKey(DIK_W);
+    pressKey(DIK_D);
+    Keyboard::instance().update();
+    Vector3 direction;
+    movementDirectionFromKeys(direction);
+    expectNear(direction, {1.0f, 0.0f, 1.0f}, 0.0f);
+    expectNear(camera.getCurrentVelocity(), {0.0f, 0.25f, 0.0f}, 0.0f);
+}

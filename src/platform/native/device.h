@@ -22,6 +22,7 @@
 #include <epoxy/gl.h>
 
 #include "platform/direct3d.h"
+#include "platform/native/backend.h"
 #include "platform/native/geometry.h"
 
 class NativeDevice final : public IDirect3DDevice9 {
@@ -29,7 +30,7 @@ class NativeDevice final : public IDirect3DDevice9 {
     // Makes the context and the back buffer for window; fills a zero back-buffer width or
     // height in parameters from the window's client size. Returns null with result set on
     // failure (D3DERR_NOTAVAILABLE when no GL 3.3 context can be had).
-    static NativeDevice* create(SDL_Window* window, D3DPRESENT_PARAMETERS* parameters,
+    static NativeDevice* create(NativeWindow& window, D3DPRESENT_PARAMETERS* parameters,
                                 HRESULT* result);
 
     NativeDevice(const NativeDevice&) = delete;
@@ -85,18 +86,19 @@ class NativeDevice final : public IDirect3DDevice9 {
         GLsizei height = 0;
     };
 
-    NativeDevice(SDL_Window* window, SDL_GLContext context);
+    NativeDevice(NativeWindow& window, SDL_GLContext context);
     ~NativeDevice();
 
     HRESULT applyPresentParameters(D3DPRESENT_PARAMETERS* parameters);
+    bool validPresentParameters(const D3DPRESENT_PARAMETERS& parameters) const;
     bool applyPresentationMode(const D3DPRESENT_PARAMETERS& parameters);
-    static bool makeFramebuffer(Framebuffer& target, GLsizei width, GLsizei height,
-                                GLsizei samples);
+    static bool makeFramebuffer(Framebuffer& target, GLsizei width, GLsizei height, GLsizei samples,
+                                bool withDepthStencil);
     static void freeFramebuffer(Framebuffer& target);
     void resolveInto(GLint windowWidth, GLint windowHeight);
 
     ULONG references_ = 1;
-    SDL_Window* window_;
+    NativeWindow& window_;
     SDL_GLContext context_;
     D3DPRESENT_PARAMETERS parameters_ = {};
     Framebuffer target_;

@@ -1,0 +1,232 @@
+#include "platform/native/backend.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+static NativeBackend* state = nullptr;
+
+// Drivers that run without showing anything: fine for headless tests that ask for them, never
+// something to fall back to silently.
+static bool showsNoWindow(std::string_view driver) {
+    return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
+
+static bool requestedByName(std::string_view driver) {
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    if (requested == nullptr) {
+        return false;
+    }
+    std::string_view list = requested;
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        const std::string_view name = list.substr(0, comma);
+        if (name.size() == driver.size() &&
+            SDL_strncasecmp(name.data(), driver.data(), name.size()) == 0) {
+            return true;
+        }
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    return false;
+}
+
+static bool startVideo() {
+    // The program closes its window itself, and decides itself when to minimise it.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "Vantorel: cannot start the video subsystem: %s\n", SDL_GetError());
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && showsNoWindow(driver) && !requestedByName(driver)) {
+        std::fprintf(stderr,
+                     "Vantorel: no display to show a window on (is DISPLAY set?); the \"%s\" "
+                     "video driver shows nothing. Set SDL_VIDEODRIVER=%s to run on it anyway.\n",
+                     driver, driver);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
+}
+
+static void post(NativeBackend& backend, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG entry = {};
+    entry.hwnd = window;
+    entry.message = message;
+    entry.wParam = wParam;
+    entry.lParam = lParam;
+    entry.time = SDL_GetTicks();
+    backend.posted.push_back(entry);
+}
+
+static LPARAM sizeParameter(int width, int height) {
+    return static_cast<LPARAM>((static_cast<DWORD>(height & 0xFFFF) << 16) |
+                               static_cast<DWORD>(width & 0xFFFF));
+}
+
+static void postClientSizeIfChanged(NativeBackend& backend, NativeWindow& window) {
+    int width = 0;
+    int height = 0;
+    clientSize(window, width, height);
+    if (width == window.reportedWidth && height == window.reportedHeight) {
+        return;
+    }
+    window.reportedWidth = width;
+    window.reportedHeight = height;
+    post(backend, windowHandle(window), WM_SIZE, 0, sizeParameter(width, height));
+}
+
+static void translateWindowEvent(NativeBackend& backend, NativeWindow& window,
+                                 const SDL_WindowEvent& event) {
+    const HWND handle = windowHandle(window);
+    switch (event.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            post(backend, handle, WM_ACTIVATE, WA_ACTIVE, 0);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            ++backend.focusLosses;
+            // Give the cursor back at once: the program may not read the mouse again soon.
+            SDL_SetRelativeMouseMode(SDL_FALSE);
+            post(backend, handle, WM_ACTIVATE, WA_INACTIVE, 0);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+            postClientSizeIfChanged(backend, window);
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            post(backend, handle, WM_CLOSE, 0, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+static void translateEvent(NativeBackend& backend, const SDL_Event& event) {
+    NativeWindow* window =
+        backend.windowCreated && !backend.window.destroyed ? &backend.window : nullptr;
+    if (window == nullptr) {
+        return;
+    }
+    switch (event.type) {
+        case SDL_WINDOWEVENT:
+            if (event.window.windowID == SDL_GetWindowID(window->sdlWindow)) {
+                translateWindowEvent(backend, *window, event.window);
+            }
+            break;
+        case SDL_QUIT:  // SIGINT or SIGTERM: close like the window's close button
+            post(backend, windowHandle(*window), WM_CLOSE, 0, 0);
+            break;
+        case SDL_TEXTINPUT:
+            for (const char* byte = event.text.text; *byte != '\0'; ++byte) {
+                post(backend, windowHandle(*window), WM_CHAR, static_cast<unsigned char>(*byte), 1);
+            }
+            break;
+        case SDL_MOUSEWHEEL: {
+            const float notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED
+                                      ? -event.wheel.preciseY
+                                      : event.wheel.preciseY;
+            backend.wheel += std::lround(notches * 120.0f);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+NativeBackend* nativeBackend() {
+    return state;
+}
+
+NativeBackend* startNativeBackend() {
+    if (state == nullptr && startVideo()) {
+        state = new NativeBackend();
+    }
+    return state;
+}
+
+void stopNativeBackend() {
+    if (state == nullptr) {
+        return;
+    }
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    if (state->window.sdlWindow != nullptr) {
+        SDL_DestroyWindow(state->window.sdlWindow);
+    }
+    delete state;
+    state = nullptr;
+    SDL_Quit();
+}
+
+NativeWindow* nativeWindow(HWND handle) {
+    if (state == nullptr || !state->windowCreated || state->window.destroyed ||
+        handle != windowHandle(state->window)) {
+        return nullptr;
+    }
+    return &state->window;
+}
+
+HWND windowHandle(NativeWindow& window) {
+    return reinterpret_cast<HWND>(&window);
+}
+
+LRESULT sendMessage(NativeWindow& window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return window.procedure(windowHandle(window), message, wParam, lParam);
+}
+
+void clientSize(const NativeWindow& window, int& width, int& height) {
+    if ((SDL_GetWindowFlags(window.sdlWindow) & SDL_WINDOW_MINIMIZED) != 0) {
+        width = 0;
+        height = 0;
+        return;
+    }
+    SDL_GetWindowSizeInPixels(window.sdlWindow, &width, &height);
+}
+
+void reportClientSize(NativeWindow& window, int width, int height) {
+    if (width == window.reportedWidth && height == window.reportedHeight) {
+        return;
+    }
+    window.reportedWidth = width;
+    window.reportedHeight = height;
+    sendMessage(window, WM_SIZE, 0, sizeParameter(width, height));
+}
+
+void pumpEvents(NativeBackend& backend) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        translateEvent(backend, event);
+    }
+}
+
+bool windowHasFocus(const NativeWindow& window) {
+    return (SDL_GetWindowFlags(window.sdlWindow) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+bool isFullScreen(const NativeWindow& window) {
+    return (SDL_GetWindowFlags(window.sdlWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+bool enterDesktopFullScreen(NativeWindow& window) {
+    return isFullScreen(window) ||
+           SDL_SetWindowFullscreen(window.sdlWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+}
+
+bool leaveDesktopFullScreen(NativeWindow& window) {
+    if (!isFullScreen(window)) {
+        return true;
+    }
+    if (SDL_SetWindowFullscreen(window.sdlWindow, 0) != 0) {
+        return false;
+    }
+    const RECT& rect = window.windowedRect;
+    SDL_SetWindowBordered(window.sdlWindow,
+                          (window.style & WS_CAPTION) != 0 ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowSize(window.sdlWindow, rect.right - rect.left, rect.bottom - rect.top);
+    SDL_SetWindowPosition(window.sdlWindow, rect.left, rect.top);
+    return true;
+}

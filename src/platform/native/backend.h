@@ -1,0 +1,71 @@
+#pragma once
+
+// The native backend's state: SDL's video subsystem, the one window class, the one window
+// and the message queue. Native-internal: app code never includes this.
+//
+// The state is made by the first call that needs the video subsystem (RegisterClassExA) and
+// freed by UnregisterClassA; calls made outside that span fail the way their declarations
+// say.
+
+#include <SDL.h>
+
+#include <deque>
+#include <string>
+
+#include "platform/window.h"
+
+struct NativeWindow {
+    SDL_Window* sdlWindow = nullptr;
+    WNDPROC procedure = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    bool topmost = false;
+    bool destroyed = false;
+    // The outer rectangle last asked for while windowed, put back on leaving full screen.
+    RECT windowedRect = {};
+    // The client size the window procedure was last told about in WM_SIZE.
+    int reportedWidth = -1;
+    int reportedHeight = -1;
+};
+
+struct NativeBackend {
+    std::string className;
+    WNDCLASSEXA windowClass = {};
+    bool classRegistered = false;
+    NativeWindow window;
+    bool windowCreated = false;
+    // Posted messages, oldest first; WM_QUIT waits in quitPosted until the queue is empty.
+    std::deque<MSG> posted;
+    bool quitPosted = false;
+    int quitCode = 0;
+    // Bumped on every focus loss, so input devices can tell they lost their acquisition.
+    unsigned focusLosses = 0;
+    // Wheel motion in 120ths of a notch since the mouse's last read, away from the user > 0.
+    long wheel = 0;
+};
+
+// The running backend, or null outside RegisterClassExA ... UnregisterClassA.
+NativeBackend* nativeBackend();
+// Starts SDL's video subsystem and makes the state; null (with the reason on stderr) when
+// no video driver that shows windows can be had.
+NativeBackend* startNativeBackend();
+void stopNativeBackend();
+
+// The live window behind a handle, or null for any other handle or a destroyed window.
+NativeWindow* nativeWindow(HWND handle);
+HWND windowHandle(NativeWindow& window);
+
+// Calls the window procedure at once, as the system does for sent messages.
+LRESULT sendMessage(NativeWindow& window, UINT message, WPARAM wParam, LPARAM lParam);
+// Sends WM_SIZE with this client size unless the window procedure was last told the same.
+void reportClientSize(NativeWindow& window, int width, int height);
+void clientSize(const NativeWindow& window, int& width, int& height);
+
+// Moves SDL's events into the message queue.
+void pumpEvents(NativeBackend& backend);
+
+bool windowHasFocus(const NativeWindow& window);
+// Desktop full screen and back; leaving puts the windowed rectangle back, which SDL does not.
+bool enterDesktopFullScreen(NativeWindow& window);
+bool leaveDesktopFullScreen(NativeWindow& window);
+bool isFullScreen(const NativeWindow& window);

@@ -1,0 +1,55 @@
+#include "platform/native/gl_context.h"
+
+// What SDL says it made is not what the driver gave: ask GL itself.
+static bool offersDeviceFeatures() {
+    return epoxy_is_desktop_gl() && epoxy_gl_version() >= 33 &&
+           (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"));
+}
+
+static SDL_GLContext tryContext(SDL_Window* window, int flags) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, flags);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION,
+                        (flags & SDL_GL_CONTEXT_ROBUST_ACCESS_FLAG) != 0
+                            ? SDL_GL_CONTEXT_RESET_LOSE_CONTEXT
+                            : SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);
+    return SDL_GL_CreateContext(window);
+}
+
+SDL_GLContext createCoreContext(SDL_Window* window) {
+    // A robust context reports a GPU reset; a driver without robustness still does.
+    SDL_GLContext context = tryContext(window, SDL_GL_CONTEXT_ROBUST_ACCESS_FLAG);
+    if (context == nullptr) {
+        context = tryContext(window, 0);
+    }
+    if (context == nullptr) {
+        return nullptr;
+    }
+    if (SDL_GL_MakeCurrent(window, context) != 0 || !offersDeviceFeatures()) {
+        SDL_GL_DeleteContext(context);
+        return nullptr;
+    }
+    return context;
+}
+
+std::vector<GLint> renderbufferSampleCounts(GLenum internalFormat) {
+    GLint count = 0;
+    glGetInternalformativ(GL_RENDERBUFFER, internalFormat, GL_NUM_SAMPLE_COUNTS, 1, &count);
+    std::vector<GLint> samples(static_cast<std::size_t>(count > 0 ? count : 0));
+    if (count > 0) {
+        glGetInternalformativ(GL_RENDERBUFFER, internalFormat, GL_SAMPLES, count, samples.data());
+    }
+    return samples;
+}
+
+GLint maxTextureAnisotropy() {
+    if (epoxy_gl_version() < 46 && !epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic") &&
+        !epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
+        return 0;
+    }
+    GLfloat anisotropy = 0.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &anisotropy);
+    return static_cast<GLint>(anisotropy);
+}

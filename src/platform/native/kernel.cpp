@@ -1,0 +1,156 @@
+// Kernel and GDI services over Linux: the monotonic clock, thread affinity and the display's
+// dots per inch.
+
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <SDL.h>
+
+#include <cmath>
+
+#include "platform/kernel.h"
+#include "platform/native/backend.h"
+
+// The pseudo-handles of the system: they always mean the calling process and thread.
+static const HANDLE CURRENT_PROCESS = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+static const HANDLE CURRENT_THREAD = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-2));
+
+static constexpr int MASK_BITS = 8 * sizeof(DWORD_PTR);
+static constexpr int UNKNOWN_DPI = 96;
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    if (frequency == nullptr) {
+        return FALSE;
+    }
+    frequency->QuadPart = 1'000'000'000;
+    return TRUE;
+}
+
+BOOL QueryPerformanceCounter(LARGE_INTEGER* counter) {
+    timespec now = {};
+    if (counter == nullptr || clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
+        return FALSE;
+    }
+    counter->QuadPart = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    return TRUE;
+}
+
+HANDLE GetCurrentProcess() {
+    return CURRENT_PROCESS;
+}
+HANDLE GetCurrentThread() {
+    return CURRENT_THREAD;
+}
+
+// Processors beyond the mask's width cannot be named by it and are left out.
+static DWORD_PTR maskOf(const cpu_set_t& set) {
+    DWORD_PTR mask = 0;
+    for (int cpu = 0; cpu < MASK_BITS; ++cpu) {
+        if (CPU_ISSET(cpu, &set)) {
+            mask |= DWORD_PTR{1} << cpu;
+        }
+    }
+    return mask;
+}
+
+static cpu_set_t setOf(DWORD_PTR mask) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu = 0; cpu < MASK_BITS; ++cpu) {
+        if ((mask & (DWORD_PTR{1} << cpu)) != 0) {
+            CPU_SET(cpu, &set);
+        }
+    }
+    return set;
+}
+
+static DWORD_PTR systemMaskNow() {
+    const long processors = sysconf(_SC_NPROCESSORS_CONF);
+    if (processors <= 0) {
+        return 0;
+    }
+    if (processors >= MASK_BITS) {
+        return ~DWORD_PTR{0};
+    }
+    return (DWORD_PTR{1} << processors) - 1;
+}
+
+BOOL GetProcessAffinityMask(HANDLE process, DWORD_PTR* processMask, DWORD_PTR* systemMask) {
+    cpu_set_t set;
+    if (process != CURRENT_PROCESS || processMask == nullptr || systemMask == nullptr ||
+        sched_getaffinity(getpid(), sizeof(set), &set) != 0) {
+        return FALSE;
+    }
+    *processMask = maskOf(set);
+    *systemMask = systemMaskNow();
+    return TRUE;
+}
+
+DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
+    cpu_set_t previous;
+    if (thread != CURRENT_THREAD || mask == 0 ||
+        pthread_getaffinity_np(pthread_self(), sizeof(previous), &previous) != 0) {
+        return 0;
+    }
+    const cpu_set_t wanted = setOf(mask);
+    if (pthread_setaffinity_np(pthread_self(), sizeof(wanted), &wanted) != 0) {
+        return 0;
+    }
+    return maskOf(previous);
+}
+
+// Only the pseudo-handles are ever handed out, and closing them is allowed and does nothing.
+BOOL CloseHandle(HANDLE handle) {
+    return handle == CURRENT_PROCESS || handle == CURRENT_THREAD ? TRUE : FALSE;
+}
+
+DWORD GetVersion() {
+    return 10;
+}
+
+// The screen's context is the backend itself, a window's context its window.
+HDC GetDC(HWND window) {
+    NativeBackend* backend = nativeBackend();
+    if (backend == nullptr) {
+        return nullptr;
+    }
+    if (window == nullptr) {
+        return reinterpret_cast<HDC>(backend);
+    }
+    NativeWindow* native = nativeWindow(window);
+    return native != nullptr ? reinterpret_cast<HDC>(native) : nullptr;
+}
+
+static bool isContext(HDC context) {
+    NativeBackend* backend = nativeBackend();
+    return backend != nullptr && context != nullptr &&
+           (context == reinterpret_cast<HDC>(backend) ||
+            context == reinterpret_cast<HDC>(&backend->window));
+}
+
+static int displayOf(HDC context) {
+    NativeBackend* backend = nativeBackend();
+    if (context == reinterpret_cast<HDC>(&backend->window) && backend->window.sdlWindow) {
+        const int display = SDL_GetWindowDisplayIndex(backend->window.sdlWindow);
+        return display >= 0 ? display : 0;
+    }
+    return 0;
+}
+
+int GetDeviceCaps(HDC context, int index) {
+    if (!isContext(context) || index != LOGPIXELSY) {
+        return 0;
+    }
+    float verticalDpi = 0.0f;
+    if (SDL_GetDisplayDPI(displayOf(context), nullptr, nullptr, &verticalDpi) != 0 ||
+        !(verticalDpi > 0.0f)) {
+        return UNKNOWN_DPI;
+    }
+    return static_cast<int>(std::lround(verticalDpi));
+}
+
+int ReleaseDC(HWND, HDC context) {
+    return isContext(context) ? 1 : 0;
+}

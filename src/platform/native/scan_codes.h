@@ -1,0 +1,10 @@
+#pragma once
+
+// SDL's keys by the keyboard's DirectInput scan codes. Native-internal.
+
+#include <SDL.h>
+
+#include "platform/types.h"
+
+// Writes the 256-byte snapshot: 0x80 at the scan code of every key down in SDL's state.
+void fillKeySnapshot(const Uint8* sdlState, int sdlKeyCount, BYTE* snapshot);

@@ -1,0 +1,421 @@
+// The window and message services over SDL: one class, one window, and a message queue fed
+// by SDL's events.
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/native/backend.h"
+#include "platform/window.h"
+
+// The program is its only module; any fixed non-null value can name it.
+static const HMODULE PROGRAM_MODULE =
+    reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x400000));
+
+static bool sameName(LPCSTR a, LPCSTR b) {
+    return a != nullptr && b != nullptr && SDL_strcasecmp(a, b) == 0;
+}
+
+ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) {
+    if (windowClass == nullptr || windowClass->lpfnWndProc == nullptr ||
+        windowClass->lpszClassName == nullptr) {
+        return 0;
+    }
+    NativeBackend* backend = startNativeBackend();
+    if (backend == nullptr || backend->classRegistered) {
+        return 0;
+    }
+    backend->className = windowClass->lpszClassName;
+    backend->windowClass = *windowClass;
+    backend->windowClass.lpszClassName = backend->className.c_str();
+    backend->classRegistered = true;
+    return 0xC000;
+}
+
+BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
+    NativeBackend* backend = nativeBackend();
+    if (backend == nullptr || !backend->classRegistered ||
+        !sameName(className, backend->className.c_str())) {
+        return FALSE;
+    }
+    stopNativeBackend();
+    return TRUE;
+}
+
+// The visual is chosen when the window is made: a double-buffered RGB one, since the device
+// draws into framebuffer objects of its own and only blits into the window.
+static void chooseWindowVisual() {
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+}
+
+static SDL_bool hasFrame(DWORD style) {
+    return (style & WS_CAPTION) != 0 ? SDL_TRUE : SDL_FALSE;
+}
+
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND, HMENU, HINSTANCE, void*) {
+    NativeBackend* backend = nativeBackend();
+    if (backend == nullptr || !backend->classRegistered || backend->windowCreated ||
+        !sameName(className, backend->className.c_str())) {
+        return nullptr;
+    }
+    chooseWindowVisual();
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL;
+    if (!hasFrame(style)) {
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
+    if ((style & WS_THICKFRAME) != 0) {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    // SDL cannot make an empty window; the program sizes it right after creation anyway.
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    SDL_Window* sdlWindow =
+        SDL_CreateWindow(windowName != nullptr ? windowName : "", x, y, width, height, flags);
+    if (sdlWindow == nullptr) {
+        return nullptr;
+    }
+    NativeWindow& window = backend->window;
+    window = NativeWindow();
+    window.sdlWindow = sdlWindow;
+    window.procedure = backend->windowClass.lpfnWndProc;
+    window.style = style & ~WS_VISIBLE;
+    window.exStyle = exStyle;
+    window.windowedRect = {x, y, x + width, y + height};
+    backend->windowCreated = true;
+    SDL_StartTextInput();
+
+    if (sendMessage(window, WM_CREATE, 0, 0) == -1) {
+        SDL_DestroyWindow(sdlWindow);
+        window = NativeWindow();
+        backend->windowCreated = false;
+        return nullptr;
+    }
+    int clientWidth = 0;
+    int clientHeight = 0;
+    clientSize(window, clientWidth, clientHeight);
+    reportClientSize(window, clientWidth, clientHeight);
+    if ((style & WS_VISIBLE) != 0) {
+        ShowWindow(windowHandle(window), SW_SHOW);
+    }
+    return windowHandle(window);
+}
+
+int GetSystemMetrics(int index) {
+    SDL_DisplayMode mode;
+    if (nativeBackend() == nullptr || SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+        return 0;
+    }
+    switch (index) {
+        case SM_CXSCREEN:
+            return mode.w;
+        case SM_CYSCREEN:
+            return mode.h;
+        default:
+            return 0;
+    }
+}
+
+// The window manager draws any frame outside the client area, and SDL places and sizes the
+// client area itself: the outer rectangle is the client rectangle.
+BOOL AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD) {
+    return rect != nullptr ? TRUE : FALSE;
+}
+
+// Places the window and tells the window procedure its new client size before returning. In
+// full screen the rectangle is kept for the return to the window.
+static void placeWindow(NativeWindow& window, int x, int y, int width, int height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    window.windowedRect = {x, y, x + width, y + height};
+    if (isFullScreen(window)) {
+        reportClientSize(window, width, height);
+        return;
+    }
+    SDL_SetWindowPosition(window.sdlWindow, x, y);
+    SDL_SetWindowSize(window.sdlWindow, width, height);
+    int clientWidth = 0;
+    int clientHeight = 0;
+    clientSize(window, clientWidth, clientHeight);
+    reportClientSize(window, clientWidth, clientHeight);
+}
+
+BOOL MoveWindow(HWND handle, int x, int y, int width, int height, BOOL) {
+    NativeWindow* window = nativeWindow(handle);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    placeWindow(*window, x, y, width, height);
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND handle, RECT* rect) {
+    NativeWindow* window = nativeWindow(handle);
+    if (window == nullptr || rect == nullptr) {
+        return FALSE;
+    }
+    int width = 0;
+    int height = 0;
+    clientSize(*window, width, height);
+    *rect = {0, 0, width, height};
+    return TRUE;
+}
+
+BOOL GetWindowRect(HWND handle, RECT* rect) {
+    NativeWindow* window = nativeWindow(handle);
+    if (window == nullptr || rect == nullptr) {
+        return FALSE;
+    }
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowPosition(window->sdlWindow, &x, &y);
+    SDL_GetWindowSize(window->sdlWindow, &width, &height);
+    *rect = {x, y, x + width, y + height};
+    return TRUE;
+}
+
+static bool isShown(const NativeWindow& window) {
+    return (SDL_GetWindowFlags(window.sdlWindow) & SDL_WINDOW_SHOWN) != 0;
+}
+
+// Returns whether the window was visible before.
+BOOL ShowWindow(HWND handle, int command) {
+    NativeWindow* window = nativeWindow(handle);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    const bool wasShown = isShown(*window);
+    SDL_ShowWindow(window->sdlWindow);
+    if (command == SW_MINIMIZE) {
+        SDL_MinimizeWindow(window->sdlWindow);
+    } else {
+        if ((SDL_GetWindowFlags(window->sdlWindow) & SDL_WINDOW_MINIMIZED) != 0) {
+            SDL_RestoreWindow(window->sdlWindow);
+        }
+        // Showing activates the window, as the system does for a program's main window.
+        SDL_RaiseWindow(window->sdlWindow);
+    }
+    return wasShown ? TRUE : FALSE;
+}
+
+BOOL UpdateWindow(HWND handle) {
+    return nativeWindow(handle) != nullptr ? TRUE : FALSE;
+}
+
+LONG GetWindowLongA(HWND handle, int index) {
+    NativeWindow* window = nativeWindow(handle);
+    if (window == nullptr) {
+        return 0;
+    }
+    switch (index) {
+        case GWL_STYLE:
+            return static_cast<LONG>(window->style | (isShown(*window) ? WS_VISIBLE : 0));
+        case GWL_EXSTYLE:
+            return static_cast<LONG>(window->exStyle);
+        default:
+            return 0;
+    }
+}
+
+// The new frame takes effect with SetWindowPos and SWP_FRAMECHANGED, as on the system;
+// visibility stays with ShowWindow and SWP_SHOWWINDOW.
+LONG SetWindowLongA(HWND handle, int index, LONG value) {
+    NativeWindow* window = nativeWindow(handle);
+    if (window == nullptr) {
+        return 0;
+    }
+    const LONG previous = GetWindowLongA(handle, index);
+    switch (index) {
+        case GWL_STYLE:
+            window->style = static_cast<DWORD>(value) & ~WS_VISIBLE;
+            return previous;
+        case GWL_EXSTYLE:
+            window->exStyle = static_cast<DWORD>(value);
+            return previous;
+        default:
+            return 0;
+    }
+}
+
+static void applyFrame(NativeWindow& window) {
+    SDL_SetWindowBordered(window.sdlWindow, hasFrame(window.style));
+    SDL_SetWindowResizable(window.sdlWindow,
+                           (window.style & WS_THICKFRAME) != 0 ? SDL_TRUE : SDL_FALSE);
+}
+
+static void applyZOrder(NativeWindow& window, HWND insertAfter) {
+    if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
+        window.topmost = insertAfter == HWND_TOPMOST;
+        SDL_SetWindowAlwaysOnTop(window.sdlWindow, window.topmost ? SDL_TRUE : SDL_FALSE);
+    }
+}
+
+BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
+    NativeWindow* window = nativeWindow(handle);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    applyZOrder(*window, insertAfter);
+    if ((flags & SWP_FRAMECHANGED) != 0) {
+        applyFrame(*window);
+    }
+    const bool move = (flags & SWP_NOMOVE) == 0;
+    const bool size = (flags & SWP_NOSIZE) == 0;
+    if (move || size) {
+        const RECT& current = window->windowedRect;
+        placeWindow(*window, move ? x : current.left, move ? y : current.top,
+                    size ? width : current.right - current.left,
+                    size ? height : current.bottom - current.top);
+    }
+    if ((flags & SWP_SHOWWINDOW) != 0 && !isShown(*window)) {
+        SDL_ShowWindow(window->sdlWindow);
+    }
+    return TRUE;
+}
+
+static bool passesFilter(const MSG& message, HWND window, UINT filterMin, UINT filterMax) {
+    if (window != nullptr && message.hwnd != window) {
+        return false;
+    }
+    return (filterMin == 0 && filterMax == 0) ||
+           (message.message >= filterMin && message.message <= filterMax);
+}
+
+static MSG quitMessage(const NativeBackend& backend) {
+    MSG message = {};
+    message.message = WM_QUIT;
+    message.wParam = static_cast<WPARAM>(backend.quitCode);
+    message.time = SDL_GetTicks();
+    return message;
+}
+
+// WM_QUIT comes only once every other message has been taken, as on the system.
+BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    NativeBackend* backend = nativeBackend();
+    if (message == nullptr || backend == nullptr) {
+        return FALSE;
+    }
+    pumpEvents(*backend);
+    const bool remove = (removeFlags & PM_REMOVE) != 0;
+    for (auto entry = backend->posted.begin(); entry != backend->posted.end(); ++entry) {
+        if (passesFilter(*entry, window, filterMin, filterMax)) {
+            *message = *entry;
+            if (remove) {
+                backend->posted.erase(entry);
+            }
+            return TRUE;
+        }
+    }
+    const MSG quit = quitMessage(*backend);
+    if (backend->quitPosted && passesFilter(quit, nullptr, filterMin, filterMax)) {
+        *message = quit;
+        if (remove) {
+            backend->quitPosted = false;
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// Typed characters already arrive as WM_CHAR from SDL's text input: nothing to translate.
+BOOL TranslateMessage(const MSG*) {
+    return FALSE;
+}
+
+LRESULT DispatchMessageA(const MSG* message) {
+    if (message == nullptr) {
+        return 0;
+    }
+    NativeWindow* window = nativeWindow(message->hwnd);
+    return window != nullptr
+               ? sendMessage(*window, message->message, message->wParam, message->lParam)
+               : 0;
+}
+
+// The SDL window itself lives on, hidden, until the backend stops: the device's GL context
+// may still be bound to it until the program releases the device.
+static void destroyWindow(NativeWindow& window) {
+    sendMessage(window, WM_DESTROY, 0, 0);
+    window.destroyed = true;
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    SDL_HideWindow(window.sdlWindow);
+}
+
+LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM, LPARAM) {
+    NativeWindow* window = nativeWindow(handle);
+    if (window != nullptr && message == WM_CLOSE) {
+        destroyWindow(*window);
+    }
+    return 0;
+}
+
+// A null window posts to the thread's queue.
+BOOL PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    NativeBackend* backend = nativeBackend();
+    if (backend == nullptr || (handle != nullptr && nativeWindow(handle) == nullptr)) {
+        return FALSE;
+    }
+    MSG entry = {};
+    entry.hwnd = handle;
+    entry.message = message;
+    entry.wParam = wParam;
+    entry.lParam = lParam;
+    entry.time = SDL_GetTicks();
+    backend->posted.push_back(entry);
+    return TRUE;
+}
+
+void PostQuitMessage(int exitCode) {
+    NativeBackend* backend = nativeBackend();
+    if (backend != nullptr) {
+        backend->quitPosted = true;
+        backend->quitCode = exitCode;
+    }
+}
+
+// Sleeps in SDL's wait, which blocks on the display connection without using the processor.
+BOOL WaitMessage() {
+    NativeBackend* backend = nativeBackend();
+    if (backend == nullptr) {
+        return FALSE;
+    }
+    if (!backend->posted.empty() || backend->quitPosted) {
+        return TRUE;
+    }
+    return SDL_WaitEvent(nullptr) == 1 ? TRUE : FALSE;
+}
+
+// The system's own icon and cursor are the only ones there are; their handles are their
+// resource numbers.
+HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
+    return instance == nullptr && name == IDI_APPLICATION
+               ? reinterpret_cast<HICON>(const_cast<char*>(name))
+               : nullptr;
+}
+
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
+    return instance == nullptr && name == IDC_ARROW
+               ? reinterpret_cast<HCURSOR>(const_cast<char*>(name))
+               : nullptr;
+}
+
+HMODULE GetModuleHandleA(LPCSTR moduleName) {
+    return moduleName == nullptr ? PROGRAM_MODULE : nullptr;
+}
+
+HWND GetForegroundWindow() {
+    NativeBackend* backend = nativeBackend();
+    if (backend == nullptr || !backend->windowCreated || backend->window.destroyed ||
+        !windowHasFocus(backend->window)) {
+        return nullptr;
+    }
+    return windowHandle(backend->window);
+}

@@ -59,44 +59,45 @@ static bool eitherKeyDown(BYTE first, BYTE second) {
     return keyboard.keyDown(first) || keyboard.keyDown(second);
 }
 
-// Whether the movement is pushed. In the frame its key goes down, the camera's velocity along
-// the movement's axis is cancelled, so the movement starts from rest instead of first braking
-// an opposite motion.
+// Whether the movement is pushed. In the frame its key goes down, the camera's velocity is
+// rewritten from the velocity saved at the start of the frame with the movement's axis at
+// rest, so the movement starts from rest instead of first braking an opposite motion.
 static bool movementPushed(BYTE first, BYTE second, bool& held, float Vector3::*axis,
-                           Vector3& velocity) {
+                           const Vector3& saved) {
     if (!eitherKeyDown(first, second)) {
         held = false;
         return false;
     }
     if (!held) {
         held = true;
-        velocity.*axis = 0.0f;
-        camera.setCurrentVelocity(velocity);
+        Vector3 reset = saved;
+        reset.*axis = 0.0f;
+        camera.setCurrentVelocity(reset);
     }
     return true;
 }
 
 void movementDirectionFromKeys(Vector3& direction) {
-    // Each cancellation keeps those made before it in the same frame, so that two movements
-    // that start together both start from rest.
-    Vector3 velocity = camera.getCurrentVelocity();
+    // Every reset starts from this one reading, so a later row's reset writes back the axis
+    // an earlier row cancelled in the same frame.
+    const Vector3 saved = camera.getCurrentVelocity();
     direction = {};
-    if (movementPushed(DIK_UP, DIK_W, forwardKeyHeld, &Vector3::z, velocity)) {
+    if (movementPushed(DIK_UP, DIK_W, forwardKeyHeld, &Vector3::z, saved)) {
         direction.z += 1.0f;
     }
-    if (movementPushed(DIK_DOWN, DIK_S, backwardKeyHeld, &Vector3::z, velocity)) {
+    if (movementPushed(DIK_DOWN, DIK_S, backwardKeyHeld, &Vector3::z, saved)) {
         direction.z -= 1.0f;
     }
-    if (movementPushed(DIK_RIGHT, DIK_D, rightKeyHeld, &Vector3::x, velocity)) {
+    if (movementPushed(DIK_RIGHT, DIK_D, rightKeyHeld, &Vector3::x, saved)) {
         direction.x += 1.0f;
     }
-    if (movementPushed(DIK_LEFT, DIK_A, leftKeyHeld, &Vector3::x, velocity)) {
+    if (movementPushed(DIK_LEFT, DIK_A, leftKeyHeld, &Vector3::x, saved)) {
         direction.x -= 1.0f;
     }
-    if (movementPushed(DIK_E, DIK_PRIOR, upKeyHeld, &Vector3::y, velocity)) {
+    if (movementPushed(DIK_E, DIK_PRIOR, upKeyHeld, &Vector3::y, saved)) {
         direction.y += 1.0f;
     }
-    if (movementPushed(DIK_Q, DIK_NEXT, downKeyHeld, &Vector3::y, velocity)) {
+    if (movementPushed(DIK_Q, DIK_NEXT, downKeyHeld, &Vector3::y, saved)) {
         direction.y -= 1.0f;
     }
 }

@@ -71,7 +71,9 @@ struct FaceDeleter {
 };
 
 constexpr int DEFAULT_EM_PIXELS = 13;  // 10 points at 96 dots per inch
-constexpr int ATLAS_WIDTH = 512;
+constexpr int MIN_ATLAS_WIDTH = 512;
+// Larger text than this is no overlay; it would also make an atlas of gigabytes.
+constexpr int MAX_EM_PIXELS = 256;
 constexpr int GLYPH_PADDING = 1;
 constexpr int FIRST_CHARACTER = 0x20;
 
@@ -82,7 +84,7 @@ int ceilPixels(FT_Pos value26_6) {
 // A positive height is the cell (ascender to descender); the em is that part of it.
 int emPixels(FT_Face face, int height) {
     if (height < 0) {
-        return -height;
+        return height < -MAX_EM_PIXELS ? MAX_EM_PIXELS + 1 : -height;
     }
     if (height == 0) {
         return DEFAULT_EM_PIXELS;
@@ -156,14 +158,16 @@ RenderedGlyph renderGlyph(FT_Face face, unsigned character) {
 }
 
 // Shelves left to right, top to bottom; the atlas is as tall as the glyphs need.
-void packGlyphs(std::vector<RenderedGlyph>& glyphs, GlyphAtlas& atlas) {
+void packGlyphs(std::vector<RenderedGlyph>& glyphs, int em, GlyphAtlas& atlas) {
+    // About sixteen glyphs a shelf keeps the atlas far below any texture size limit.
+    const int atlasWidth = std::max(MIN_ATLAS_WIDTH, 16 * em);
     int x = GLYPH_PADDING, y = GLYPH_PADDING, shelfHeight = 0;
     for (RenderedGlyph& glyph : glyphs) {
         AtlasGlyph& place = glyph.placement;
         if (place.width == 0) {
             continue;
         }
-        if (x + place.width + GLYPH_PADDING > ATLAS_WIDTH) {
+        if (x + place.width + GLYPH_PADDING > atlasWidth) {
             x = GLYPH_PADDING;
             y += shelfHeight + GLYPH_PADDING;
             shelfHeight = 0;
@@ -173,15 +177,15 @@ void packGlyphs(std::vector<RenderedGlyph>& glyphs, GlyphAtlas& atlas) {
         x += place.width + GLYPH_PADDING;
         shelfHeight = std::max(shelfHeight, place.height);
     }
-    atlas.width = ATLAS_WIDTH;
+    atlas.width = atlasWidth;
     atlas.height = y + shelfHeight + GLYPH_PADDING;
-    atlas.coverage.assign(std::size_t{ATLAS_WIDTH} * atlas.height, 0);
+    atlas.coverage.assign(static_cast<std::size_t>(atlasWidth) * atlas.height, 0);
     for (const RenderedGlyph& glyph : glyphs) {
         const AtlasGlyph& place = glyph.placement;
         for (int row = 0; row < place.height; ++row) {
             std::copy_n(
                 glyph.coverage.begin() + std::ptrdiff_t{row} * place.width, place.width,
-                atlas.coverage.begin() + (std::ptrdiff_t{place.y} + row) * ATLAS_WIDTH + place.x);
+                atlas.coverage.begin() + (std::ptrdiff_t{place.y} + row) * atlasWidth + place.x);
         }
     }
 }
@@ -232,7 +236,7 @@ std::optional<GlyphAtlas> rasteriseGlyphAtlas(const FontFace& fontFace, int heig
     }
     std::unique_ptr<FT_FaceRec_, FaceDeleter> face(rawFace);
     int em = emPixels(face.get(), height);
-    if (FT_Set_Pixel_Sizes(face.get(), 0, static_cast<FT_UInt>(em)) != 0) {
+    if (em > MAX_EM_PIXELS || FT_Set_Pixel_Sizes(face.get(), 0, static_cast<FT_UInt>(em)) != 0) {
         return std::nullopt;
     }
     GlyphAtlas atlas;
@@ -244,7 +248,7 @@ std::optional<GlyphAtlas> rasteriseGlyphAtlas(const FontFace& fontFace, int heig
     for (unsigned character = FIRST_CHARACTER; character < atlas.glyphs.size(); ++character) {
         glyphs.push_back(renderGlyph(face.get(), character));
     }
-    packGlyphs(glyphs, atlas);
+    packGlyphs(glyphs, em, atlas);
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         atlas.glyphs[FIRST_CHARACTER + i] = glyphs[i].placement;
     }

@@ -1,0 +1,298 @@
+#include "platform/native/geometry.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/native/device.h"
+
+// A declaration keeps its elements and one vertex array whose enabled attributes are its
+// usages' locations; the attribute pointers follow the bound stream at each draw.
+class NativeVertexDeclaration final : public IDirect3DVertexDeclaration9 {
+  public:
+    struct Element {
+        GLuint location;
+        GLint components;
+        UINT offset;
+    };
+
+    NativeVertexDeclaration(NativeDevice* device, std::vector<Element> elements, UINT extent)
+        : device_(device), elements_(std::move(elements)), extent_(extent) {
+        device_->AddRef();
+        glGenVertexArrays(1, &vertexArray_);
+        glBindVertexArray(vertexArray_);
+        for (const Element& element : elements_) {
+            glEnableVertexAttribArray(element.location);
+        }
+        glBindVertexArray(0);
+    }
+
+    ULONG AddRef() override { return ++references_; }
+    ULONG Release() override {
+        ULONG left = --references_;
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+
+    // Points the attributes at a vertex of stride bytes starting offset bytes into buffer.
+    void bindVertices(GLuint buffer, UINT offset, UINT stride) const {
+        glBindVertexArray(vertexArray_);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        for (const Element& element : elements_) {
+            auto start = static_cast<std::uintptr_t>(offset) + element.offset;
+            glVertexAttribPointer(element.location, element.components, GL_FLOAT, GL_FALSE,
+                                  static_cast<GLsizei>(stride), reinterpret_cast<void*>(start));
+        }
+    }
+
+    // The bytes of one vertex that the elements read.
+    UINT extent() const { return extent_; }
+
+  private:
+    ~NativeVertexDeclaration() {
+        if (device_->geometry.declaration == this) {
+            device_->geometry.declaration = nullptr;
+        }
+        glDeleteVertexArrays(1, &vertexArray_);
+        device_->Release();
+    }
+
+    ULONG references_ = 1;
+    NativeDevice* device_;
+    std::vector<Element> elements_;
+    UINT extent_;
+    GLuint vertexArray_ = 0;
+};
+
+// The vertices live in a GL buffer only; Lock maps it, so nothing is kept twice.
+class NativeVertexBuffer final : public IDirect3DVertexBuffer9 {
+  public:
+    NativeVertexBuffer(NativeDevice* device, GLuint buffer, UINT length)
+        : device_(device), buffer_(buffer), length_(length) {
+        device_->AddRef();
+    }
+
+    ULONG AddRef() override { return ++references_; }
+    ULONG Release() override {
+        ULONG left = --references_;
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override {
+        if (data == nullptr || locked_ || offset > length_ || size > length_ - offset) {
+            return D3DERR_INVALIDCALL;
+        }
+        if (size == 0) {
+            size = length_ - offset;
+        }
+        *data = nullptr;
+        if (size == 0) {
+            return D3DERR_INVALIDCALL;
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+        void* mapped =
+            glMapBufferRange(GL_ARRAY_BUFFER, offset, size, GL_MAP_READ_BIT | GL_MAP_WRITE_BIT);
+        if (mapped == nullptr) {
+            return D3DERR_INVALIDCALL;
+        }
+        locked_ = true;
+        *data = mapped;
+        return D3D_OK;
+    }
+
+    HRESULT Unlock() override {
+        if (!locked_) {
+            return D3DERR_INVALIDCALL;
+        }
+        locked_ = false;
+        glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+        // GL_FALSE means the store was lost while mapped; the caller must write it again.
+        return glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE ? D3D_OK : D3DERR_INVALIDCALL;
+    }
+
+    GLuint buffer() const { return buffer_; }
+    UINT length() const { return length_; }
+    bool locked() const { return locked_; }
+
+  private:
+    ~NativeVertexBuffer() {
+        if (device_->geometry.buffer == this) {
+            device_->geometry.buffer = nullptr;
+        }
+        if (locked_) {
+            glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+            glUnmapBuffer(GL_ARRAY_BUFFER);
+        }
+        glDeleteBuffers(1, &buffer_);
+        device_->Release();
+    }
+
+    ULONG references_ = 1;
+    NativeDevice* device_;
+    GLuint buffer_;
+    UINT length_;
+    bool locked_ = false;
+};
+
+bool glReportedError() {
+    bool reported = false;
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+        reported = true;
+    }
+    return reported;
+}
+
+int vertexAttributeLocation(BYTE usage, BYTE usageIndex) {
+    if (usageIndex != 0) {
+        return -1;
+    }
+    switch (usage) {
+        case D3DDECLUSAGE_POSITION:
+            return POSITION_ATTRIBUTE;
+        case D3DDECLUSAGE_TEXCOORD:
+            return TEXCOORD0_ATTRIBUTE;
+        case D3DDECLUSAGE_NORMAL:
+            return NORMAL_ATTRIBUTE;
+        case D3DDECLUSAGE_TANGENT:
+            return TANGENT_ATTRIBUTE;
+        default:
+            return -1;
+    }
+}
+
+namespace {
+
+// Past this many elements a list is taken as missing its end marker.
+constexpr int MAX_DECLARATION_ELEMENTS = 64;
+
+GLint floatComponents(BYTE type) {
+    switch (type) {
+        case D3DDECLTYPE_FLOAT1:
+            return 1;
+        case D3DDECLTYPE_FLOAT2:
+            return 2;
+        case D3DDECLTYPE_FLOAT3:
+            return 3;
+        case D3DDECLTYPE_FLOAT4:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+bool isEnd(const D3DVERTEXELEMENT9& element) {
+    return element.Stream == D3DDECL_END.Stream && element.Type == D3DDECL_END.Type;
+}
+
+}  // namespace
+
+HRESULT NativeDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                              IDirect3DVertexDeclaration9** declaration) {
+    if (elements == nullptr || declaration == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    *declaration = nullptr;
+    std::vector<NativeVertexDeclaration::Element> fed;
+    UINT extent = 0;
+    bool used[TANGENT_ATTRIBUTE + 1] = {};
+    int count = 0;
+    for (; !isEnd(elements[count]); ++count) {
+        const D3DVERTEXELEMENT9& element = elements[count];
+        GLint components = floatComponents(element.Type);
+        // One stream and plain floats are all the device reads.
+        if (count == MAX_DECLARATION_ELEMENTS || element.Stream != 0 || components == 0 ||
+            element.Method != D3DDECLMETHOD_DEFAULT) {
+            return D3DERR_INVALIDCALL;
+        }
+        extent = std::max(extent, element.Offset + static_cast<UINT>(components) * 4);
+        int location = vertexAttributeLocation(element.Usage, element.UsageIndex);
+        if (location < 0) {
+            continue;
+        }
+        if (used[location]) {
+            return D3DERR_INVALIDCALL;
+        }
+        used[location] = true;
+        fed.push_back({static_cast<GLuint>(location), components, element.Offset});
+    }
+    if (count == 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    *declaration = new NativeVertexDeclaration(this, std::move(fed), extent);
+    return D3D_OK;
+}
+
+HRESULT NativeDevice::CreateVertexBuffer(UINT length, DWORD, DWORD, D3DPOOL pool,
+                                         IDirect3DVertexBuffer9** buffer, HANDLE* sharedHandle) {
+    if (buffer == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    *buffer = nullptr;
+    // The context outlives every reset, so both pools keep their contents.
+    if (length == 0 || sharedHandle != nullptr ||
+        (pool != D3DPOOL_MANAGED && pool != D3DPOOL_DEFAULT)) {
+        return D3DERR_INVALIDCALL;
+    }
+    GLuint name = 0;
+    glGenBuffers(1, &name);
+    glBindBuffer(GL_ARRAY_BUFFER, name);
+    glReportedError();
+    glBufferData(GL_ARRAY_BUFFER, length, nullptr, GL_STATIC_DRAW);
+    if (glReportedError()) {
+        glDeleteBuffers(1, &name);
+        return E_OUTOFMEMORY;
+    }
+    *buffer = new NativeVertexBuffer(this, name, length);
+    return D3D_OK;
+}
+
+HRESULT NativeDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
+    auto* native = dynamic_cast<NativeVertexDeclaration*>(declaration);
+    if (declaration != nullptr && native == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    geometry.declaration = native;
+    return D3D_OK;
+}
+
+HRESULT NativeDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
+                                      UINT stride) {
+    auto* native = dynamic_cast<NativeVertexBuffer*>(buffer);
+    if (stream != 0 || (buffer != nullptr && native == nullptr)) {
+        return D3DERR_INVALIDCALL;
+    }
+    geometry.buffer = native;
+    geometry.offset = offset;
+    geometry.stride = stride;
+    return D3D_OK;
+}
+
+HRESULT NativeDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
+    const GeometryState& bound = geometry;
+    if (type != D3DPT_TRIANGLELIST || primitiveCount == 0 || bound.declaration == nullptr ||
+        bound.buffer == nullptr || bound.buffer->locked() || bound.stride == 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    // Every vertex read must lie inside the buffer: GL would not check.
+    std::uint64_t vertices = std::uint64_t{primitiveCount} * 3;
+    std::uint64_t lastVertex = std::uint64_t{startVertex} + vertices - 1;
+    std::uint64_t end = bound.offset + lastVertex * bound.stride + bound.declaration->extent();
+    if (end > bound.buffer->length() || lastVertex > INT32_MAX) {
+        return D3DERR_INVALIDCALL;
+    }
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    if (program == 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    bound.declaration->bindVertices(bound.buffer->buffer(), bound.offset, bound.stride);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(startVertex), static_cast<GLsizei>(vertices));
+    glBindVertexArray(0);
+    return D3D_OK;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// Textures on the native device: a GL texture with its whole mipmap chain, written through
+// surfaces (LockRect and UnlockRect) or from a JPEG file. Native-internal.
+
+#include <vector>
+
+#include <epoxy/gl.h>
+
+#include "platform/direct3d.h"
+
+class NativeDevice;
+
+class NativeTexture final : public IDirect3DTexture9 {
+  public:
+    // levels 0 asks for the complete chain; more than that gives the complete chain. Fails
+    // with D3DERR_INVALIDCALL for an empty or too large size or a format it does not offer
+    // (X8R8G8B8, A8R8G8B8 and L8 are), with E_OUTOFMEMORY when GL cannot hold it.
+    static HRESULT create(NativeDevice* device, UINT width, UINT height, UINT levels,
+                          D3DFORMAT format, NativeTexture** texture);
+
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
+
+    GLuint name() const { return name_; }
+    UINT levels() const { return static_cast<UINT>(written_.size()); }
+    UINT levelWidth(UINT level) const;
+    UINT levelHeight(UINT level) const;
+    UINT bytesPerTexel() const;
+    // Bytes from one row to the next in a locked level: rows start on 4-byte boundaries.
+    std::size_t pitch(UINT level) const;
+
+    // Copies a level out of GL into rows of pitch bytes.
+    void readLevel(UINT level, BYTE* pixels, std::size_t pitch) const;
+    // Puts rows of pitch bytes into a level, then fills each lower level that has never been
+    // written from the one above it, so the chain is always complete.
+    void writeLevel(UINT level, const BYTE* pixels, std::size_t pitch);
+
+  private:
+    NativeTexture(NativeDevice* device, GLuint name, UINT width, UINT height, UINT levels,
+                  D3DFORMAT format);
+    ~NativeTexture();
+
+    void upload(UINT level, const BYTE* pixels, std::size_t pitch);
+
+    ULONG references_ = 1;
+    NativeDevice* device_;
+    GLuint name_;
+    UINT width_;
+    UINT height_;
+    D3DFORMAT format_;
+    std::vector<bool> written_;
+};
+
+// The native texture behind a texture interface, or null for another kind (or null).
+NativeTexture* nativeTexture(IDirect3DBaseTexture9* texture);

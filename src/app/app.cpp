@@ -64,7 +64,9 @@ HWND createAppWindow(const WNDCLASSEXA& windowClass) {
     if (!window) {
         return nullptr;
     }
-    RECT outer = centredClientRect(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    RECT outer = centredClientRect(screenWidth, screenHeight);
     AdjustWindowRectEx(&outer, WINDOW_STYLE, FALSE, WINDOW_EX_STYLE);
     MoveWindow(window, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
                TRUE);

@@ -1,0 +1,354 @@
+// The Direct3D object and device on Mesa under a real X display: what they report against
+// what GL says, frames read back from the screen, resets, full screen, and the conventions.
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "native_window.h"
+#include "platform/direct3d.h"
+#include "platform/native/device.h"
+
+static bool glOffersSamples(GLenum format, GLint samples) {
+    GLint count = 0;
+    glGetInternalformativ(GL_RENDERBUFFER, format, GL_NUM_SAMPLE_COUNTS, 1, &count);
+    std::vector<GLint> counts(static_cast<std::size_t>(std::max(count, 0)));
+    if (count > 0) {
+        glGetInternalformativ(GL_RENDERBUFFER, format, GL_SAMPLES, count, counts.data());
+    }
+    return std::find(counts.begin(), counts.end(), samples) != counts.end();
+}
+
+class NativeDeviceTest : public NativeWindowTest {
+  protected:
+    void SetUp() override {
+        NativeWindowTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        showAndActivate();
+        ASSERT_FALSE(HasFatalFailure());
+        direct3d = Direct3DCreate9(D3D_SDK_VERSION);
+        ASSERT_NE(direct3d, nullptr);
+        D3DDISPLAYMODE mode;
+        ASSERT_EQ(direct3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode), D3D_OK);
+        EXPECT_EQ(mode.Width, static_cast<UINT>(screenWidth));
+        EXPECT_EQ(mode.Height, static_cast<UINT>(screenHeight));
+        parameters.BackBufferFormat = mode.Format;
+        parameters.BackBufferCount = 1;
+        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        parameters.hDeviceWindow = window;
+        parameters.Windowed = TRUE;
+        parameters.EnableAutoDepthStencil = TRUE;
+        parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
+        parameters.Flags = D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL;
+        parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    }
+
+    void TearDown() override {
+        if (device != nullptr) {
+            device->Release();
+        }
+        if (direct3d != nullptr) {
+            direct3d->Release();
+        }
+        NativeWindowTest::TearDown();
+    }
+
+    void createDevice(D3DMULTISAMPLE_TYPE samples) {
+        parameters.MultiSampleType = samples;
+        ASSERT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                                         D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE,
+                                         &parameters, &device),
+                  D3D_OK);
+    }
+
+    // Clears the back buffer with colour, presents it and reads the screen at (x, y).
+    long presentedPixel(D3DCOLOR color, int x, int y) {
+        EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, color, 1.0f, 0),
+                  D3D_OK);
+        EXPECT_EQ(device->BeginScene(), D3D_OK);
+        EXPECT_EQ(device->EndScene(), D3D_OK);
+        EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        glFinish();
+        return screenPixel(x, y);
+    }
+
+    IDirect3D9* direct3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    D3DPRESENT_PARAMETERS parameters = {};
+};
+
+TEST_F(NativeDeviceTest, MultisampleAnswersAreWhatGlReportsForBothFormats) {
+    createDevice(D3DMULTISAMPLE_NONE);
+    for (DWORD samples = 2; samples <= 16; ++samples) {
+        const auto type = static_cast<D3DMULTISAMPLE_TYPE>(samples);
+        for (const auto& [format, glFormat] :
+             {std::pair{D3DFMT_X8R8G8B8, GLenum{GL_RGBA8}},
+              std::pair{D3DFMT_D24S8, GLenum{GL_DEPTH24_STENCIL8}}}) {
+            DWORD levels = 99;
+            const HRESULT result = direct3d->CheckDeviceMultiSampleType(
+                D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, format, TRUE, type, &levels);
+            const bool offered = glOffersSamples(glFormat, static_cast<GLint>(samples));
+            EXPECT_EQ(SUCCEEDED(result), offered) << samples << " samples, format " << format;
+            EXPECT_EQ(levels, offered ? 1u : 0u);
+        }
+    }
+    EXPECT_EQ(direct3d->CheckDeviceMultiSampleType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, D3DFMT_L8,
+                                                   TRUE, D3DMULTISAMPLE_NONE, nullptr),
+              D3DERR_NOTAVAILABLE);
+}
+
+TEST_F(NativeDeviceTest, CreationTakesTheClientSizeAndReportsAnisotropyFromGl) {
+    createDevice(D3DMULTISAMPLE_NONE);
+    EXPECT_EQ(parameters.BackBufferWidth, static_cast<UINT>(screenWidth / 2));
+    EXPECT_EQ(parameters.BackBufferHeight, static_cast<UINT>(screenHeight / 2));
+    NativeDevice* native = nativeDevice(device);
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->backBufferWidth(), parameters.BackBufferWidth);
+
+    D3DCAPS9 caps = {};
+    ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
+    GLfloat anisotropy = 0.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &anisotropy);
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "no anisotropic filtering";
+    EXPECT_NE(caps.RasterCaps & D3DPRASTERCAPS_ANISOTROPY, 0u);
+    EXPECT_EQ(caps.MaxAnisotropy, static_cast<DWORD>(anisotropy));
+}
+
+TEST_F(NativeDeviceTest, BehaviourFlagsTakeOneKindOfVertexProcessing) {
+    const struct {
+        DWORD flags;
+        bool accepted;
+    } cases[] = {
+        {D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE, true},
+        {D3DCREATE_SOFTWARE_VERTEXPROCESSING, true},
+        {D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE, false},
+        {D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_SOFTWARE_VERTEXPROCESSING, false},
+        {0, false},
+    };
+    for (const auto& entry : cases) {
+        D3DPRESENT_PARAMETERS copy = parameters;
+        IDirect3DDevice9* made = nullptr;
+        const HRESULT result = direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                                                      entry.flags, &copy, &made);
+        EXPECT_EQ(SUCCEEDED(result), entry.accepted) << std::hex << entry.flags;
+        EXPECT_EQ(made != nullptr, entry.accepted);
+        if (made != nullptr) {
+            EXPECT_EQ(made->Release(), 0u);
+        }
+    }
+}
+
+TEST_F(NativeDeviceTest, AClearedFrameReachesTheWindowAtEverySize) {
+    createDevice(static_cast<D3DMULTISAMPLE_TYPE>(4));
+    const int centreX = screenWidth / 2;
+    const int centreY = screenHeight / 2;
+    EXPECT_EQ(presentedPixel(0xFF3366CC, centreX, centreY), 0x3366CC);
+
+    // A smaller back buffer is stretched over the whole client area.
+    parameters.BackBufferWidth = 320;
+    parameters.BackBufferHeight = 180;
+    ASSERT_EQ(device->Reset(&parameters), D3D_OK);
+    EXPECT_EQ(presentedPixel(0xFF10E020, centreX, centreY), 0x10E020);
+    EXPECT_EQ(presentedPixel(0xFF10E020, centredRect.left + 2, centredRect.top + 2), 0x10E020);
+
+    // A new window size with a back buffer to match.
+    SetWindowPos(window, nullptr, 100, 120, 640, 360, 0);
+    const ReceivedMessage* size = lastReceived(WM_SIZE);
+    ASSERT_NE(size, nullptr);
+    parameters.BackBufferWidth = LOWORD(static_cast<std::uintptr_t>(size->lParam));
+    parameters.BackBufferHeight = HIWORD(static_cast<std::uintptr_t>(size->lParam));
+    ASSERT_EQ(device->Reset(&parameters), D3D_OK);
+    EXPECT_EQ(parameters.BackBufferWidth, 640u);
+    EXPECT_EQ(presentedPixel(0xFFC08010, 100 + 639, 120 + 359), 0xC08010);
+}
+
+TEST_F(NativeDeviceTest, FullScreenCoversTheScreenAndTheWindowComesBackWhereItWas) {
+    createDevice(static_cast<D3DMULTISAMPLE_TYPE>(4));
+    const LONG style = GetWindowLongA(window, GWL_STYLE);
+    RECT saved;
+    ASSERT_TRUE(GetWindowRect(window, &saved));
+
+    SetWindowLongA(window, GWL_EXSTYLE, 0);
+    SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(WS_POPUP));
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, screenWidth, screenHeight, SWP_SHOWWINDOW);
+    parameters.Windowed = FALSE;
+    parameters.BackBufferWidth = static_cast<UINT>(screenWidth);
+    parameters.BackBufferHeight = static_cast<UINT>(screenHeight);
+    ASSERT_EQ(device->Reset(&parameters), D3D_OK);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    ASSERT_TRUE(pumpUntil([&] {
+        RECT client;
+        return GetClientRect(window, &client) && client.right == screenWidth &&
+               client.bottom == screenHeight;
+    }));
+    EXPECT_EQ(presentedPixel(0xFF2040A0, 1, 1), 0x2040A0);
+    EXPECT_EQ(presentedPixel(0xFF2040A0, screenWidth - 2, screenHeight - 2), 0x2040A0);
+
+    SetWindowLongA(window, GWL_EXSTYLE, WS_EX_OVERLAPPEDWINDOW);
+    SetWindowLongA(window, GWL_STYLE, style);
+    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    receivedMessages().clear();
+    SetWindowPos(window, HWND_NOTOPMOST, saved.left, saved.top, saved.right - saved.left,
+                 saved.bottom - saved.top, SWP_SHOWWINDOW);
+    const ReceivedMessage* size = lastReceived(WM_SIZE);
+    ASSERT_NE(size, nullptr) << "the restored size was not told before SetWindowPos returned";
+    parameters.Windowed = TRUE;
+    parameters.BackBufferWidth = LOWORD(static_cast<std::uintptr_t>(size->lParam));
+    parameters.BackBufferHeight = HIWORD(static_cast<std::uintptr_t>(size->lParam));
+    EXPECT_EQ(parameters.BackBufferWidth, static_cast<UINT>(saved.right - saved.left));
+    ASSERT_EQ(device->Reset(&parameters), D3D_OK);
+    ASSERT_TRUE(pumpUntil([&] {
+        RECT now;
+        return GetWindowRect(window, &now) && now.left == saved.left && now.top == saved.top &&
+               now.right == saved.right && now.bottom == saved.bottom;
+    })) << "the window did not come back to its rectangle";
+    EXPECT_EQ(presentedPixel(0xFFA02040, screenWidth / 2, screenHeight / 2), 0xA02040);
+    EXPECT_NE(screenPixel(saved.left - 5, saved.top - 5), 0xA02040);
+}
+
+static GLenum injectedResetStatus = GL_NO_ERROR;
+
+TEST_F(NativeDeviceTest, AContextResetLosesTheDeviceUntilItIsReset) {
+    createDevice(D3DMULTISAMPLE_NONE);
+    nativeDevice(device)->readResetStatus = [] { return injectedResetStatus; };
+    EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    injectedResetStatus = GL_GUILTY_CONTEXT_RESET;
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->Reset(&parameters), D3DERR_DEVICELOST);
+    injectedResetStatus = GL_NO_ERROR;
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    EXPECT_EQ(device->Reset(&parameters), D3D_OK);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+TEST_F(NativeDeviceTest, AResetThatCannotBeAppliedFailsAndLeavesTheDeviceWaitingForAnother) {
+    createDevice(D3DMULTISAMPLE_NONE);
+    D3DPRESENT_PARAMETERS good = parameters;
+    const struct {
+        const char* what;
+        void (*spoil)(D3DPRESENT_PARAMETERS&);
+    } cases[] = {
+        {"a back buffer larger than GL allows",
+         [](D3DPRESENT_PARAMETERS& p) { p.BackBufferWidth = 1u << 20; }},
+        {"an unoffered sample count",
+         [](D3DPRESENT_PARAMETERS& p) { p.MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(3); }},
+        {"a quality level that does not exist",
+         [](D3DPRESENT_PARAMETERS& p) { p.MultiSampleQuality = 1; }},
+    };
+    for (const auto& entry : cases) {
+        D3DPRESENT_PARAMETERS bad = good;
+        entry.spoil(bad);
+        EXPECT_TRUE(FAILED(device->Reset(&bad))) << entry.what;
+        EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET) << entry.what;
+        EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+        EXPECT_EQ(device->Reset(&good), D3D_OK);
+        EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    }
+}
+
+TEST_F(NativeDeviceTest, SceneCallsPairUpAndClearRejectsWhatItCannotDo) {
+    createDevice(D3DMULTISAMPLE_NONE);
+    EXPECT_EQ(device->EndScene(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->BeginScene(), D3D_OK);
+    EXPECT_EQ(device->BeginScene(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->EndScene(), D3D_OK);
+    EXPECT_EQ(device->Clear(0, nullptr, 0, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->Clear(2, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+    RECT rect = {};
+    EXPECT_EQ(device->Present(&rect, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
+}
+
+// A minimal program that draws one triangle at depth z with a white colour.
+class TriangleDrawer {
+  public:
+    TriangleDrawer() {
+        const char* vertexSource =
+            "#version 330 core\nlayout(location = 0) in vec3 position;\n"
+            "void main() { gl_Position = vec4(position, 1.0); }\n";
+        const char* fragmentSource =
+            "#version 330 core\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n";
+        program_ = glCreateProgram();
+        for (const auto& [type, source] : {std::pair{GLenum{GL_VERTEX_SHADER}, vertexSource},
+                                           std::pair{GLenum{GL_FRAGMENT_SHADER}, fragmentSource}}) {
+            const GLuint shader = glCreateShader(type);
+            glShaderSource(shader, 1, &source, nullptr);
+            glCompileShader(shader);
+            glAttachShader(program_, shader);
+            glDeleteShader(shader);
+        }
+        glLinkProgram(program_);
+        glGenVertexArrays(1, &vertexArray_);
+        glGenBuffers(1, &buffer_);
+    }
+    ~TriangleDrawer() {
+        glDeleteBuffers(1, &buffer_);
+        glDeleteVertexArrays(1, &vertexArray_);
+        glDeleteProgram(program_);
+    }
+    TriangleDrawer(const TriangleDrawer&) = delete;
+    TriangleDrawer& operator=(const TriangleDrawer&) = delete;
+
+    void draw(bool clockwise, float z) {
+        const float left[3] = {-0.5f, -0.5f, z};
+        const float top[3] = {0.0f, 0.5f, z};
+        const float right[3] = {0.5f, -0.5f, z};
+        std::vector<float> vertices;
+        for (const float* corner :
+             clockwise ? std::vector{left, top, right} : std::vector{left, right, top}) {
+            vertices.insert(vertices.end(), corner, corner + 3);
+        }
+        glUseProgram(program_);
+        glBindVertexArray(vertexArray_);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
+                     vertices.data(), GL_STREAM_DRAW);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glEnableVertexAttribArray(0);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+
+  private:
+    GLuint program_ = 0;
+    GLuint vertexArray_ = 0;
+    GLuint buffer_ = 0;
+};
+
+static bool centreIsWhite(const NativeDevice& device) {
+    GLubyte pixel[4] = {};
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, device.renderFramebuffer());
+    glReadPixels(static_cast<GLint>(device.backBufferWidth() / 2),
+                 static_cast<GLint>(device.backBufferHeight() / 2), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixel);
+    return pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255;
+}
+
+TEST_F(NativeDeviceTest, DefaultStatesCullCounterClockwiseClipDepthBelowZeroAndPassEqualDepth) {
+    createDevice(D3DMULTISAMPLE_NONE);
+    NativeDevice& native = *nativeDevice(device);
+    TriangleDrawer triangle;
+    const struct {
+        const char* what;
+        bool clockwise;
+        float z;
+        float clearedDepth;
+        bool drawn;
+    } cases[] = {
+        {"clockwise as seen: front face", true, 0.5f, 1.0f, true},
+        {"counter-clockwise as seen: culled", false, 0.5f, 1.0f, false},
+        {"depth below 0: clipped", true, -0.5f, 1.0f, false},
+        {"depth equal to the stored one passes", true, 0.5f, 0.5f, true},
+        {"depth behind the stored one fails", true, 0.75f, 0.5f, false},
+    };
+    for (const auto& entry : cases) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000,
+                      entry.clearedDepth, 0);
+        triangle.draw(entry.clockwise, entry.z);
+        EXPECT_EQ(centreIsWhite(native), entry.drawn) << entry.what;
+    }
+}

@@ -1,0 +1,69 @@
+// The kernel services over Linux: the counter, affinity and the screen's dpi.
+
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
+
+#include <gtest/gtest.h>
+
+#include "native_window.h"
+#include "platform/kernel.h"
+
+TEST(NativeKernel, CounterCountsNanosecondsOfTheMonotonicClock) {
+    LARGE_INTEGER frequency;
+    ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
+    EXPECT_EQ(frequency.QuadPart, 1'000'000'000);
+    LARGE_INTEGER first;
+    LARGE_INTEGER second;
+    timespec between = {};
+    ASSERT_TRUE(QueryPerformanceCounter(&first));
+    clock_gettime(CLOCK_MONOTONIC, &between);
+    ASSERT_TRUE(QueryPerformanceCounter(&second));
+    const std::int64_t clock = std::int64_t{between.tv_sec} * 1'000'000'000 + between.tv_nsec;
+    EXPECT_LE(first.QuadPart, clock);
+    EXPECT_GE(second.QuadPart, clock);
+    EXPECT_FALSE(QueryPerformanceCounter(nullptr));
+}
+
+TEST(NativeKernel, PinningPutsTheThreadOnTheLowestProcessorOfTheProcessMask) {
+    DWORD_PTR processMask = 0;
+    DWORD_PTR systemMask = 0;
+    const HANDLE process = GetCurrentProcess();
+    ASSERT_TRUE(GetProcessAffinityMask(process, &processMask, &systemMask));
+    ASSERT_NE(processMask, 0u);
+    EXPECT_EQ(processMask & ~systemMask, 0u);
+    const DWORD_PTR lowest = processMask & (~processMask + 1);
+    const HANDLE thread = GetCurrentThread();
+    ASSERT_NE(thread, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(SetThreadAffinityMask(thread, lowest), processMask);
+    EXPECT_TRUE(CloseHandle(thread));
+    EXPECT_TRUE(CloseHandle(process));
+
+    cpu_set_t set;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof(set), &set), 0);
+    EXPECT_EQ(CPU_COUNT(&set), 1);
+    int lowestCpu = 0;
+    while ((lowest >> lowestCpu) != 1) {
+        ++lowestCpu;
+    }
+    EXPECT_TRUE(CPU_ISSET(lowestCpu, &set));
+    sched_yield();
+    EXPECT_EQ(sched_getcpu(), lowestCpu);
+    EXPECT_EQ(SetThreadAffinityMask(thread, 0), 0u) << "an empty mask was accepted";
+}
+
+TEST(NativeKernel, VersionIsTen) {
+    EXPECT_EQ(GetVersion() & 0xFF, 10u);
+    EXPECT_EQ((GetVersion() >> 8) & 0xFF, 0u);
+}
+
+TEST_F(NativeWindowTest, ScreenDpiIsTheDisplaysOr96WhenItHasNone) {
+    const HDC screen = GetDC(nullptr);
+    ASSERT_NE(screen, nullptr);
+    float dpi = 0.0f;
+    const int expected = SDL_GetDisplayDPI(0, nullptr, nullptr, &dpi) == 0 && dpi > 0.0f
+                             ? static_cast<int>(dpi + 0.5f)
+                             : 96;
+    EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSY), expected);
+    EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+}

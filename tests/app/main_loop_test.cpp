@@ -123,3 +123,17 @@ TEST(MainLoop, WhileInactiveTheLoopWaitsAndRunsNoFrame) {
                             TEST_DEVICE, PRESENT, "WaitMessage()", "WaitMessage()",
                             "QueryPerformanceCounter()", UPDATE, TEST_DEVICE, PRESENT));
 }
+
+TEST(MainLoop, TheTKeySwitchesTheColorMapInTheFrameItGoesDown) {
+    runFrames(3, [](int frame) {
+        script().keys = {};
+        if (frame == 2) {
+            pressKey(DIK_T);
+        }
+    });
+
+    EXPECT_THAT(script().callsStartingWith("effect.SetTexture(colorMapTexture"),
+                ElementsAre("effect.SetTexture(colorMapTexture, texture(wood_color_map.jpg))",
+                            "effect.SetTexture(colorMapTexture, texture(2x2))",
+                            "effect.SetTexture(colorMapTexture, texture(2x2))"));
+}

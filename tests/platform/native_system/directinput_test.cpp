@@ -1,0 +1,194 @@
+// The keyboard and mouse through DirectInput on a real X display, driven with xdotool.
+
+#include <string>
+
+#include "native_window.h"
+#include "platform/directinput.h"
+
+class NativeInputTest : public NativeWindowTest {
+  protected:
+    void SetUp() override {
+        NativeWindowTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        showAndActivate();
+        ASSERT_FALSE(HasFatalFailure());
+        void* made = nullptr;
+        ASSERT_EQ(DirectInput8Create(GetModuleHandleA(nullptr), DIRECTINPUT_VERSION,
+                                     IID_IDirectInput8A, &made, nullptr),
+                  DI_OK);
+        directInput = static_cast<IDirectInput8A*>(made);
+        keyboard = openDevice(GUID_SysKeyboard, c_dfDIKeyboard, DISCL_NONEXCLUSIVE);
+        mouse = openDevice(GUID_SysMouse, c_dfDIMouse, DISCL_EXCLUSIVE);
+    }
+
+    void TearDown() override {
+        for (IDirectInputDevice8A* device : {mouse, keyboard}) {
+            if (device != nullptr) {
+                device->Unacquire();
+                device->Release();
+            }
+        }
+        if (directInput != nullptr) {
+            directInput->Release();
+        }
+        NativeWindowTest::TearDown();
+    }
+
+    IDirectInputDevice8A* openDevice(REFGUID guid, const DIDATAFORMAT& format, DWORD access) {
+        IDirectInputDevice8A* device = nullptr;
+        EXPECT_EQ(directInput->CreateDevice(guid, &device, nullptr), DI_OK);
+        if (device != nullptr) {
+            EXPECT_EQ(device->SetDataFormat(&format), DI_OK);
+            EXPECT_EQ(device->SetCooperativeLevel(GetForegroundWindow(), access | DISCL_FOREGROUND),
+                      DI_OK);
+            EXPECT_EQ(device->Acquire(), DI_OK);
+        }
+        return device;
+    }
+
+    bool keyDown(BYTE scanCode) {
+        BYTE keys[256] = {};
+        return keyboard->GetDeviceState(sizeof(keys), keys) == DI_OK && (keys[scanCode] & 0x80);
+    }
+
+    // Sums the mouse's reads until the motion reaches (x, y) or the deadline passes.
+    DIMOUSESTATE mouseMotionUntil(LONG x, LONG y, LONG wheel) {
+        DIMOUSESTATE total = {};
+        pumpUntil([&] {
+            DIMOUSESTATE state = {};
+            if (mouse->GetDeviceState(sizeof(state), &state) == DI_OK) {
+                total.lX += state.lX;
+                total.lY += state.lY;
+                total.lZ += state.lZ;
+            }
+            return total.lX == x && total.lY == y && total.lZ == wheel;
+        });
+        return total;
+    }
+
+    IDirectInput8A* directInput = nullptr;
+    IDirectInputDevice8A* keyboard = nullptr;
+    IDirectInputDevice8A* mouse = nullptr;
+};
+
+TEST_F(NativeInputTest, KeysAppearAtTheirScanCodesWhileHeld) {
+    // xdotool holds the left key of a modifier too when it types the right one.
+    const struct {
+        const char* key;
+        BYTE scanCode;
+        BYTE alsoHeld;
+    } keys[] = {
+        {"Escape", DIK_ESCAPE, 0},
+        {"w", DIK_W, 0},
+        {"space", DIK_SPACE, 0},
+        {"Up", DIK_UP, 0},
+        {"Down", DIK_DOWN, 0},
+        {"Left", DIK_LEFT, 0},
+        {"Right", DIK_RIGHT, 0},
+        {"KP_Add", DIK_ADD, 0},
+        {"KP_Enter", DIK_NUMPADENTER, 0},
+        {"F12", DIK_F12, 0},
+        {"Alt_R", DIK_RMENU, DIK_LMENU},
+        {"Control_R", DIK_RCONTROL, DIK_LCONTROL},
+    };
+    for (const auto& entry : keys) {
+        xdotool(std::string("keydown ") + entry.key);
+        EXPECT_TRUE(pumpUntil([&] { return keyDown(entry.scanCode); })) << entry.key;
+        BYTE snapshot[256] = {};
+        ASSERT_EQ(keyboard->GetDeviceState(sizeof(snapshot), snapshot), DI_OK);
+        for (int code = 0; code < 256; ++code) {
+            if (code != entry.alsoHeld || code == 0) {
+                EXPECT_EQ(snapshot[code] != 0, code == entry.scanCode)
+                    << entry.key << " also shows at " << code;
+            }
+        }
+        xdotool(std::string("keyup ") + entry.key);
+        EXPECT_TRUE(pumpUntil([&] { return !keyDown(entry.scanCode); })) << entry.key;
+    }
+}
+
+TEST_F(NativeInputTest, RelativeMotionAndTheWheelArriveWithTheirSigns) {
+    EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_TRUE) << "an acquired exclusive mouse is captured";
+    for (int i = 0; i < 3; ++i) {
+        xdotool("mousemove_relative -- 10 5");
+    }
+    DIMOUSESTATE total = mouseMotionUntil(30, 15, 0);
+    EXPECT_EQ(total.lX, 30);
+    EXPECT_EQ(total.lY, 15);
+
+    xdotool("mousemove_relative -- -7 -4");
+    total = mouseMotionUntil(-7, -4, 0);
+    EXPECT_EQ(total.lX, -7);
+    EXPECT_EQ(total.lY, -4);
+
+    xdotool("click 4");  // a notch away from the user
+    EXPECT_EQ(mouseMotionUntil(0, 0, 120).lZ, 120);
+    xdotool("click --repeat 2 5");
+    EXPECT_EQ(mouseMotionUntil(0, 0, -240).lZ, -240);
+}
+
+TEST_F(NativeInputTest, ButtonsShowWhileHeld) {
+    // SDL takes buttons for a window only once the pointer has moved over it.
+    xdotool("mousemove_relative -- 1 1");
+    mouseMotionUntil(1, 1, 0);
+    xdotool("mousedown 3");
+    DIMOUSESTATE state = {};
+    EXPECT_TRUE(pumpUntil([&] {
+        return mouse->GetDeviceState(sizeof(state), &state) == DI_OK && state.rgbButtons[1] != 0;
+    }));
+    EXPECT_EQ(state.rgbButtons[0], 0);
+    xdotool("mouseup 3");
+    EXPECT_TRUE(pumpUntil([&] {
+        return mouse->GetDeviceState(sizeof(state), &state) == DI_OK && state.rgbButtons[1] == 0;
+    }));
+}
+
+TEST_F(NativeInputTest, FocusLossLosesTheDevicesAndAcquireWaitsForTheFocus) {
+    FocusThief thief;
+    thief.takeFocus();
+    ASSERT_TRUE(pumpUntil([] { return received(WM_ACTIVATE, WA_INACTIVE); }));
+    EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_FALSE) << "the cursor stayed captured";
+    for (IDirectInputDevice8A* device : {keyboard, mouse}) {
+        BYTE buffer[256] = {};
+        const DWORD size = device == keyboard ? 256 : sizeof(DIMOUSESTATE);
+        EXPECT_EQ(device->GetDeviceState(size, buffer), DIERR_INPUTLOST);
+        EXPECT_EQ(device->GetDeviceState(size, buffer), DIERR_NOTACQUIRED);
+        EXPECT_EQ(device->Acquire(), DIERR_OTHERAPPHASPRIO);
+    }
+    receivedMessages().clear();
+    giveFocusTo(sdlWindow());
+    ASSERT_TRUE(pumpUntil([] { return received(WM_ACTIVATE, WA_ACTIVE); }));
+    EXPECT_EQ(keyboard->Acquire(), DI_OK);
+    EXPECT_EQ(mouse->Acquire(), DI_OK);
+    DIMOUSESTATE state = {};
+    EXPECT_EQ(mouse->GetDeviceState(sizeof(state), &state), DI_OK);
+}
+
+TEST_F(NativeInputTest, TheFirstReadAfterAcquiringCarriesNoEarlierMotion) {
+    mouse->Unacquire();
+    int before = 0;
+    SDL_GetMouseState(&before, nullptr);
+    xdotool("mousemove_relative -- 25 0");
+    ASSERT_TRUE(pumpUntil([&] {
+        int now = 0;
+        SDL_GetMouseState(&now, nullptr);
+        return now != before;
+    })) << "the pointer never moved";
+    ASSERT_EQ(mouse->Acquire(), DI_OK);
+    DIMOUSESTATE state = {};
+    ASSERT_EQ(mouse->GetDeviceState(sizeof(state), &state), DI_OK);
+    EXPECT_EQ(state.lX, 0);
+    EXPECT_EQ(state.lY, 0);
+}
+
+TEST_F(NativeInputTest, ReadsNeedTheirFormatsSizeAndAnAcquisition) {
+    keyboard->Unacquire();
+    BYTE keys[256] = {};
+    EXPECT_EQ(keyboard->GetDeviceState(sizeof(keys), keys), DIERR_NOTACQUIRED);
+    EXPECT_EQ(keyboard->SetDataFormat(&c_dfDIMouse), E_INVALIDARG);
+    ASSERT_EQ(keyboard->Acquire(), DI_OK);
+    EXPECT_EQ(keyboard->GetDeviceState(16, keys), E_INVALIDARG);
+    IDirectInputDevice8A* unknown = nullptr;
+    EXPECT_TRUE(FAILED(directInput->CreateDevice(IID_IDirectInput8A, &unknown, nullptr)));
+    EXPECT_EQ(unknown, nullptr);
+}

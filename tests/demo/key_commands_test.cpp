@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -22,7 +21,7 @@ using ::testing::SizeIs;
 namespace {
 
 // One frame's keyboard update and key commands with exactly these keys down.
-void frameWith(std::initializer_list<BYTE> keysDown) {
+void frameWith(const std::vector<BYTE>& keysDown) {
     script().keys = {};
     for (BYTE key : keysDown) {
         pressKey(key);
@@ -145,8 +144,8 @@ TEST_F(KeyCommands, TheSensitivityEndsAtExactlyOneAndExactlyZero) {
 TEST_F(KeyCommands, AltEnterTogglesFullScreenOnlyWhenEnterGoesDownWithAltHeld) {
     struct Case {
         const char* name;
-        std::initializer_list<BYTE> before;
-        std::initializer_list<BYTE> now;
+        std::vector<BYTE> before;
+        std::vector<BYTE> now;
         bool toggles;
     };
     const std::vector<Case> cases = {

@@ -38,6 +38,47 @@ std::optional<std::vector<BYTE>> readBoundedFile(const char* path, std::size_t l
     return bytes;
 }
 
+struct FrameHeader {
+    int width = 0;
+    int height = 0;
+    int components = 0;
+};
+
+bool isFrameMarker(BYTE marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// The sizes and component count of the frame, read from the markers before the first scan.
+std::optional<FrameHeader> readFrameHeader(const BYTE* data, std::size_t size) {
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) {
+        return std::nullopt;
+    }
+    std::size_t at = 2;
+    while (at + 4 <= size) {
+        BYTE marker = data[at + 1];
+        if (data[at] != 0xFF || marker == 0xD9 || marker == 0xDA) {
+            return std::nullopt;
+        }
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        std::size_t length = std::size_t{data[at + 2]} << 8 | data[at + 3];
+        if (length < 2) {
+            return std::nullopt;
+        }
+        if (isFrameMarker(marker)) {
+            if (length < 8 || at + 10 > size) {
+                return std::nullopt;
+            }
+            return FrameHeader{data[at + 7] << 8 | data[at + 8], data[at + 5] << 8 | data[at + 6],
+                               data[at + 9]};
+        }
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
 bool acceptableSize(int width, int height) {
     return width >= 1 && height >= 1 && width <= MAX_JPEG_SIDE && height <= MAX_JPEG_SIDE;
 }
@@ -54,12 +95,24 @@ std::optional<DecodedImage> decodeJpeg(const BYTE* data, std::size_t size) {
     }
     // The header alone: the size is checked before any pixel memory is asked for.
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    bool grey = false;
     if (tjDecompressHeader3(decompressor.get(), data, static_cast<unsigned long>(size), &width,
-                            &height, &subsampling, &colorspace) != 0 ||
-        !acceptableSize(width, height)) {
+                            &height, &subsampling, &colorspace) == 0) {
+        grey = colorspace == TJCS_GRAY;
+    } else {
+        // TurboJPEG 2.1 refuses sampling factors it has no name for (3 x 1, say), which its
+        // decompressor still handles: the frame header gives what the refusal hid.
+        std::optional<FrameHeader> frame = readFrameHeader(data, size);
+        if (!frame || (frame->components != 1 && frame->components != 3)) {
+            return std::nullopt;
+        }
+        width = frame->width;
+        height = frame->height;
+        grey = frame->components == 1;
+    }
+    if (!acceptableSize(width, height)) {
         return std::nullopt;
     }
-    bool grey = colorspace == TJCS_GRAY;
     DecodedImage image;
     image.width = width;
     image.height = height;

@@ -1,6 +1,34 @@
 #include "platform/native/texture_mipmaps.h"
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct Tap {
+    UINT index;
+    float weight;
+};
+
+// The source texels under each destination texel along one side, weighted by how much of
+// them it covers; the weights of one destination texel sum to 1.
+std::vector<std::vector<Tap>> areaTaps(UINT source, UINT destination) {
+    std::vector<std::vector<Tap>> taps(destination);
+    double scale = static_cast<double>(source) / destination;
+    for (UINT d = 0; d < destination; ++d) {
+        double start = d * scale;
+        double end = (d + 1) * scale;
+        for (auto s = static_cast<UINT>(start); s < source && s < end; ++s) {
+            double covered = std::min<double>(s + 1, end) - std::max<double>(s, start);
+            if (covered > 0.0) {
+                taps[d].push_back({s, static_cast<float>(covered / scale)});
+            }
+        }
+    }
+    return taps;
+}
+
+}  // namespace
 
 UINT completeMipCount(UINT width, UINT height) {
     UINT levels = 1;
@@ -18,17 +46,26 @@ std::vector<BYTE> halveImage(const BYTE* pixels, UINT width, UINT height, std::s
                              UINT bytesPerPixel) {
     UINT halfWidth = mipSide(width, 1);
     UINT halfHeight = mipSide(height, 1);
+    std::vector<std::vector<Tap>> columns = areaTaps(width, halfWidth);
+    std::vector<std::vector<Tap>> rows = areaTaps(height, halfHeight);
     std::vector<BYTE> half(std::size_t{halfWidth} * halfHeight * bytesPerPixel);
     BYTE* out = half.data();
+    float sums[4];
     for (UINT y = 0; y < halfHeight; ++y) {
-        const BYTE* row0 = pixels + std::size_t{2 * y} * pitch;
-        const BYTE* row1 = pixels + std::size_t{std::min(2 * y + 1, height - 1)} * pitch;
         for (UINT x = 0; x < halfWidth; ++x) {
-            std::size_t left = std::size_t{2 * x} * bytesPerPixel;
-            std::size_t right = std::size_t{std::min(2 * x + 1, width - 1)} * bytesPerPixel;
+            std::fill_n(sums, bytesPerPixel, 0.0f);
+            for (const Tap& row : rows[y]) {
+                const BYTE* line = pixels + std::size_t{row.index} * pitch;
+                for (const Tap& column : columns[x]) {
+                    const BYTE* texel = line + std::size_t{column.index} * bytesPerPixel;
+                    float weight = row.weight * column.weight;
+                    for (UINT c = 0; c < bytesPerPixel; ++c) {
+                        sums[c] += weight * texel[c];
+                    }
+                }
+            }
             for (UINT c = 0; c < bytesPerPixel; ++c) {
-                UINT sum = row0[left + c] + row0[right + c] + row1[left + c] + row1[right + c];
-                *out++ = static_cast<BYTE>((sum + 2) / 4);
+                *out++ = static_cast<BYTE>(std::clamp(std::lround(sums[c]), 0L, 255L));
             }
         }
     }

@@ -14,8 +14,9 @@ UINT completeMipCount(UINT width, UINT height);
 // The size of a level: each side halved per level, never below 1.
 UINT mipSide(UINT side, UINT level);
 
-// The next level down from pixels (height rows of pitch bytes, bytesPerPixel per texel):
-// every texel the mean of the 2 x 2 texels it covers, the last row or column repeated where
-// a side is odd. The result's rows are packed, with no padding.
+// The next level down from pixels (height rows of pitch bytes, 1 to 4 bytes per texel):
+// every texel the mean of the area it covers, 2 x 2 texels where the sides are even, parts of
+// three where a side is odd, so no row or column is dropped and the picture does not drift.
+// The result's rows are packed, with no padding.
 std::vector<BYTE> halveImage(const BYTE* pixels, UINT width, UINT height, std::size_t pitch,
                              UINT bytesPerPixel);

@@ -66,6 +66,7 @@ class NativeDeviceTest : public testing::Test {
             (std::filesystem::temp_directory_path() / "native_d3dx_XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         scratch = pattern;
+        startDirectory = std::filesystem::current_path();
         std::filesystem::current_path(scratch);
     }
 
@@ -78,7 +79,10 @@ class NativeDeviceTest : public testing::Test {
             direct3d->Release();
         }
         UnregisterClassA(CLASS_NAME, GetModuleHandleA(nullptr));
-        std::filesystem::remove_all(scratch);
+        if (!scratch.empty()) {
+            std::filesystem::current_path(startDirectory);
+            std::filesystem::remove_all(scratch);
+        }
     }
 
     // Writes bytes to a file in the scratch folder (the working directory); returns its name.
@@ -187,5 +191,6 @@ class NativeDeviceTest : public testing::Test {
     IDirect3DVertexDeclaration9* declaration = nullptr;
     IDirect3DVertexBuffer9* buffer = nullptr;
     std::filesystem::path scratch;
+    std::filesystem::path startDirectory;
     std::string errorText;
 };

@@ -1,0 +1,239 @@
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "native_device_fixture.h"
+#include "platform/native/texture_mipmaps.h"
+#include "platform/native/texture_object.h"
+
+namespace {
+
+// A test image: red grows to the right, green downwards, blue fixed; greyscale files hold the
+// red ramp.
+std::vector<BYTE> rampPixels(int width, int height, bool grey) {
+    std::vector<BYTE> pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            auto red = static_cast<BYTE>(x * 255 / std::max(width - 1, 1));
+            auto green = static_cast<BYTE>(y * 255 / std::max(height - 1, 1));
+            if (grey) {
+                pixels.push_back(red);
+            } else {
+                pixels.insert(pixels.end(), {red, green, 128});
+            }
+        }
+    }
+    return pixels;
+}
+
+std::vector<BYTE> compressedRamp(int width, int height, int subsampling) {
+    bool grey = subsampling == TJSAMP_GRAY;
+    std::vector<BYTE> pixels = rampPixels(width, height, grey);
+    tjhandle compressor = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    EXPECT_EQ(tjCompress2(compressor, pixels.data(), width, 0, height, grey ? TJPF_GRAY : TJPF_RGB,
+                          &jpeg, &size, subsampling, 95, TJFLAG_ACCURATEDCT),
+              0)
+        << tjGetErrorStr2(compressor);
+    std::vector<BYTE> file(jpeg, jpeg + size);
+    tjFree(jpeg);
+    tjDestroy(compressor);
+    return file;
+}
+
+std::vector<BYTE> madeProgressive(const std::vector<BYTE>& baseline) {
+    tjhandle transformer = tjInitTransform();
+    tjtransform transform = {};
+    transform.options = TJXOPT_PROGRESSIVE;
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    EXPECT_EQ(
+        tjTransform(transformer, baseline.data(), baseline.size(), 1, &jpeg, &size, &transform, 0),
+        0);
+    std::vector<BYTE> file(jpeg, jpeg + size);
+    tjFree(jpeg);
+    tjDestroy(transformer);
+    return file;
+}
+
+// The frame header's sides set to what a hostile file may claim; its data stays small.
+std::vector<BYTE> claimingSize(std::vector<BYTE> file, int width, int height) {
+    for (std::size_t i = 0; i + 9 < file.size(); ++i) {
+        if (file[i] == 0xFF && file[i + 1] == 0xC0) {
+            file[i + 5] = static_cast<BYTE>(height >> 8);
+            file[i + 6] = static_cast<BYTE>(height);
+            file[i + 7] = static_cast<BYTE>(width >> 8);
+            file[i + 8] = static_cast<BYTE>(width);
+            return file;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return file;
+}
+
+// The ramp with sampling factors TurboJPEG can neither write nor name, by ImageMagick's
+// encoder.
+std::vector<BYTE> oddlySampledRamp(const std::filesystem::path& folder) {
+    std::vector<BYTE> pixels = rampPixels(64, 48, false);
+    std::filesystem::path source = folder / "ramp.ppm";
+    std::filesystem::path path = folder / "sampled_3x1.jpg";
+    std::ofstream(source, std::ios::binary) << "P6\n64 48\n255\n"
+                                            << std::string(pixels.begin(), pixels.end());
+    std::string command = "convert '" + source.string() + "' -quality 95 -sampling-factor 3x1 '" +
+                          path.string() + "' 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+struct JpegCase {
+    const char* what;
+    std::vector<BYTE> bytes;
+    bool loads;
+    int width = 0, height = 0;
+    bool grey = false;
+};
+
+class TextureTest : public NativeDeviceTest {
+  protected:
+    // A level's texels, rows packed, as the texture holds them.
+    static std::vector<BYTE> levelTexels(NativeTexture* texture, UINT level) {
+        std::vector<BYTE> texels(texture->pitch(level) * texture->levelHeight(level));
+        texture->readLevel(level, texels.data(), texture->pitch(level));
+        return texels;
+    }
+};
+
+}  // namespace
+
+TEST_F(TextureTest, JpegFilesLoadWithACompleteChainOrFailCleanly) {
+    std::vector<BYTE> baseline = compressedRamp(64, 48, TJSAMP_420);
+    std::vector<BYTE> garbage(4096);
+    for (std::size_t i = 0; i < garbage.size(); ++i) {
+        garbage[i] = static_cast<BYTE>(i * 7919 + 13);
+    }
+    std::vector<JpegCase> cases = {
+        {"baseline 4:2:0", baseline, true, 64, 48},
+        {"progressive", madeProgressive(baseline), true, 64, 48},
+        {"greyscale", compressedRamp(64, 48, TJSAMP_GRAY), true, 64, 48, true},
+        {"4:4:4", compressedRamp(64, 48, TJSAMP_444), true, 64, 48},
+        {"1000 x 600, 4:2:2", compressedRamp(1000, 600, TJSAMP_422), true, 1000, 600},
+        {"3 x 1 sampling", oddlySampledRamp(scratch), true, 64, 48},
+        {"8192 a side", compressedRamp(8192, 8, TJSAMP_420), true, 8192, 8},
+        {"8193 a side", compressedRamp(8193, 8, TJSAMP_420), false},
+        {"truncated", std::vector<BYTE>(baseline.begin(), baseline.begin() + baseline.size() / 2),
+         false},
+        {"garbage", garbage, false},
+        {"empty", {}, false},
+        // A frame header's sides are 16-bit: this is as large as a file can claim.
+        {"claiming 65535 x 65535", claimingSize(baseline, 65535, 65535), false},
+    };
+    for (const JpegCase& jpeg : cases) {
+        SCOPED_TRACE(jpeg.what);
+        std::string name = writeFile("image.jpg", jpeg.bytes.data(), jpeg.bytes.size());
+        IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(1);
+        HRESULT result = D3DXCreateTextureFromFileA(device, name.c_str(), &texture);
+        if (!jpeg.loads) {
+            EXPECT_TRUE(FAILED(result));
+            EXPECT_EQ(texture, nullptr);
+            continue;
+        }
+        ASSERT_EQ(result, D3D_OK);
+        NativeTexture* loaded = nativeTexture(texture);
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(loaded->levels(), completeMipCount(jpeg.width, jpeg.height));
+        EXPECT_EQ(loaded->levelWidth(0), static_cast<UINT>(jpeg.width));
+        EXPECT_EQ(loaded->levelHeight(0), static_cast<UINT>(jpeg.height));
+        EXPECT_EQ(loaded->bytesPerTexel(), jpeg.grey ? 1u : 4u);
+        // The top-right texel is the ramp's red end; the 1 x 1 level is the image's mean.
+        std::vector<BYTE> top = levelTexels(loaded, 0);
+        std::size_t right = (jpeg.width - 1) * loaded->bytesPerTexel();
+        std::vector<BYTE> last = levelTexels(loaded, loaded->levels() - 1);
+        if (jpeg.grey) {
+            EXPECT_NEAR(top[right], 255, 8);
+            EXPECT_NEAR(last[0], 128, 8);
+        } else {
+            // Bytes B, G, R, unused.
+            EXPECT_NEAR(top[right + 2], 255, 12);
+            EXPECT_NEAR(top[right + 1], 0, 12);
+            EXPECT_NEAR(top[right + 0], 128, 12);
+            EXPECT_NEAR(last[2], 128, 8);
+            EXPECT_NEAR(last[0], 128, 8);
+        }
+        texture->Release();
+    }
+}
+
+TEST_F(TextureTest, AMissingFileFails) {
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_TRUE(FAILED(D3DXCreateTextureFromFileA(device, "wood_normal_map.jpg", &texture)));
+    EXPECT_EQ(texture, nullptr);
+}
+
+TEST_F(TextureTest, ALockedLevelHasARealRowPitchAndUnlockingFillsTheLevelsBelow) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(D3DXCreateTexture(device, 3, 2, 0, 0, D3DFMT_L8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    IDirect3DSurface9* surface = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &surface), D3D_OK);
+    D3DLOCKED_RECT locked = {};
+    ASSERT_EQ(surface->LockRect(&locked, nullptr, 0), D3D_OK);
+    ASSERT_EQ(locked.Pitch, 4) << "rows start on 4-byte boundaries";
+    auto* rows = static_cast<BYTE*>(locked.pBits);
+    const BYTE written[2][4] = {{10, 20, 30, 99}, {40, 50, 60, 99}};
+    std::memcpy(rows, written, sizeof written);
+    EXPECT_EQ(surface->LockRect(&locked, nullptr, 0), D3DERR_INVALIDCALL) << "already locked";
+    ASSERT_EQ(surface->UnlockRect(), D3D_OK);
+    EXPECT_EQ(surface->UnlockRect(), D3DERR_INVALIDCALL) << "not locked";
+
+    NativeTexture* blank = nativeTexture(texture);
+    ASSERT_EQ(blank->levels(), 2u);
+    std::vector<BYTE> top = levelTexels(blank, 0);
+    EXPECT_EQ(std::vector<BYTE>(top.begin(), top.begin() + 3), (std::vector<BYTE>{10, 20, 30}));
+    EXPECT_EQ(std::vector<BYTE>(top.begin() + 4, top.begin() + 7), (std::vector<BYTE>{40, 50, 60}));
+    // The 1 x 1 level is the mean of all six: an odd side drops no column.
+    EXPECT_EQ(levelTexels(blank, 1)[0], (10 + 20 + 30 + 40 + 50 + 60) / 6);
+
+    // A rectangle locks from its own corner and keeps the rest.
+    RECT one = {2, 1, 3, 2};
+    ASSERT_EQ(surface->LockRect(&locked, &one, 0), D3D_OK);
+    *static_cast<BYTE*>(locked.pBits) = 77;
+    ASSERT_EQ(surface->UnlockRect(), D3D_OK);
+    top = levelTexels(blank, 0);
+    EXPECT_EQ(top[4 + 2], 77);
+    EXPECT_EQ(top[4 + 1], 50);
+    RECT outside = {2, 1, 4, 2};
+    EXPECT_EQ(surface->LockRect(&locked, &outside, 0), D3DERR_INVALIDCALL);
+
+    IDirect3DSurface9* missing = nullptr;
+    EXPECT_EQ(texture->GetSurfaceLevel(2, &missing), D3DERR_INVALIDCALL);
+    // The surface keeps its texture alive.
+    texture->Release();
+    ASSERT_EQ(surface->LockRect(&locked, nullptr, 0), D3D_OK);
+    EXPECT_EQ(surface->UnlockRect(), D3D_OK);
+    surface->Release();
+}
+
+TEST_F(TextureTest, BlankTexturesRefuseWhatTheDeviceCannotHold) {
+    const struct {
+        const char* what;
+        UINT width, height;
+        D3DFORMAT format;
+        DWORD usage;
+    } refused[] = {
+        {"no width", 0, 2, D3DFMT_X8R8G8B8, 0},
+        {"wider than GL allows", 1u << 20, 2, D3DFMT_X8R8G8B8, 0},
+        {"a depth format", 2, 2, D3DFMT_D24S8, 0},
+        {"a usage it does not offer", 2, 2, D3DFMT_X8R8G8B8, 0x1},
+    };
+    for (const auto& request : refused) {
+        IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(1);
+        EXPECT_EQ(D3DXCreateTexture(device, request.width, request.height, 0, request.usage,
+                                    request.format, D3DPOOL_MANAGED, &texture),
+                  D3DERR_INVALIDCALL)
+            << request.what;
+        EXPECT_EQ(texture, nullptr) << request.what;
+    }
+}

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "vantorel_session.h"
+
+namespace {
+
+// The box's caption and text, as the program also writes them to stderr.
+const std::string FAILED = "Error: Application initialization failed!\n\n";
+
+struct BrokenAssets {
+    const char* name;
+    void (*breakAssets)(const std::filesystem::path& folder);
+    // The reason after the two line feeds, exactly; or, when empty, a reason naming the file.
+    const char* reason;
+    const char* namedFile;
+};
+
+void removeNormalMap(const std::filesystem::path& folder) {
+    std::filesystem::remove(folder / "wood_normal_map.jpg");
+}
+
+void truncateColourMap(const std::filesystem::path& folder) {
+    const std::filesystem::path path = folder / "wood_color_map.jpg";
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+}
+
+// A statement no shader language accepts, in the middle of the file.
+void breakEffect(const std::filesystem::path& folder) {
+    const std::filesystem::path path = folder / "normal_mapping.fx";
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::size_t middle = text.find('\n', text.size() / 2);
+    text.insert(middle + 1, "this line is not a statement @\n");
+    std::ofstream(path) << text;
+}
+
+const BrokenAssets BROKEN_ASSETS[] = {
+    {"MissingNormalMap", removeNormalMap, "Failed to load texture: wood_normal_map.jpg.", ""},
+    {"TruncatedColourMap", truncateColourMap, "Failed to load texture: wood_color_map.jpg.", ""},
+    {"EffectWithAnError", breakEffect, "", "normal_mapping.fx"},
+};
+
+class StartupFailureTest : public VantorelSession,
+                           public ::testing::WithParamInterface<BrokenAssets> {};
+
+TEST_P(StartupFailureTest, ExplainsOnStderrAndInABoxAndEndsWithStatusOne) {
+    const BrokenAssets& broken = GetParam();
+    broken.breakAssets(folder_);
+    startProgram();
+
+    int boxes = 0;
+    const std::optional<ExitStatus> status = waitForExitClosingErrorBoxes(seconds(20), &boxes);
+    const std::string stderrText = programStderr();
+    ASSERT_TRUE(status) << "still running after 20 s; stderr: " << stderrText;
+    EXPECT_TRUE(status->exited && status->code == 1) << describe(*status);
+    EXPECT_EQ(boxes, 1) << "error boxes closed";
+
+    if (*broken.reason != '\0') {
+        EXPECT_EQ(stderrText, FAILED + broken.reason + "\n");
+    } else {
+        ASSERT_EQ(stderrText.substr(0, FAILED.size()), FAILED) << "stderr: " << stderrText;
+        const std::string reason = stderrText.substr(FAILED.size());
+        EXPECT_NE(reason.find(broken.namedFile), std::string::npos) << "reason: " << reason;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BrokenAssets, StartupFailureTest, ::testing::ValuesIn(BROKEN_ASSETS),
+                         [](const ::testing::TestParamInfo<BrokenAssets>& param) {
+                             return std::string(param.param.name);
+                         });
+
+}  // namespace

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "screen_image.h"
+#include "x_server.h"
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// Judges a screenshot: empty when it shows what is wanted, otherwise what it shows instead.
+using PictureJudge = std::function<std::string(const ScreenImage&)>;
+
+inline constexpr int SCREEN_WIDTH = 1920;
+inline constexpr int SCREEN_HEIGHT = 1080;
+// Half the screen in each direction, centred.
+inline constexpr Rect CENTRED_CLIENT_AREA = {480, 270, 960, 540};
+
+// One run of the real program on a private X server, from a fresh folder that holds the
+// three asset files, driven by real X input through xdotool. Every screenshot a test takes
+// is kept as a PNG in the build folder, named after the test and the step.
+class VantorelSession : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The working folder's copy of an asset; tests may break it before the start.
+    std::filesystem::path assetPath(const std::string& name) const;
+    void startProgram();
+    // Waits for the "Vantorel" window and a first frame with floor and text in it.
+    ::testing::AssertionResult waitForFirstFrame();
+    // Waits for the program to end, closing each "Error" box it shows with the keyboard as a
+    // user would; boxesSeen counts the boxes closed.
+    std::optional<ExitStatus> waitForExitClosingErrorBoxes(seconds timeout, int* boxesSeen);
+    std::optional<Rect> windowArea() const;
+    ::testing::AssertionResult waitForWindowArea(const Rect& wanted, milliseconds timeout);
+
+    // A screenshot of the window's current area, kept under step's name.
+    ScreenImage screenshot(const std::string& step);
+    // Takes screenshots until judge accepts one or the timeout passes; the last one is kept
+    // under step's name and returned through seen.
+    ::testing::AssertionResult waitForPicture(const std::string& step, const PictureJudge& judge,
+                                              milliseconds timeout, ScreenImage* seen = nullptr);
+
+    void xdotool(const std::vector<std::string>& arguments);
+    // A key held long enough for the program to see it in at least one frame.
+    void tapKey(const std::string& key);
+    void holdKey(const std::string& key, milliseconds duration);
+    // Relative motion in small steps, as a hand moves a mouse.
+    void moveMouse(int dx, int dy, int steps);
+    void focus(WindowId window);
+
+    std::string programStderr() const;
+    std::filesystem::path screenshotPath(const std::string& step) const;
+
+    std::unique_ptr<XServer> x_;
+    std::filesystem::path folder_;
+    std::unique_ptr<ChildProcess> program_;
+    WindowId window_ = 0;
+    int screenshotCount_ = 0;
+};

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+
+#include "picture_measures.h"
+#include "vantorel_session.h"
+
+namespace {
+
+using WindowTest = VantorelSession;
+
+std::string coversWithFloorUnmet(const ScreenImage& image) {
+    if (image.width() != SCREEN_WIDTH || image.height() != SCREEN_HEIGHT) {
+        return "a picture of " + std::to_string(image.width()) + " x " +
+               std::to_string(image.height());
+    }
+    // The floor reaches the screen's bottom corners only when the picture fills the screen.
+    const double floor = 1.0 - shareOf(image, {0, SCREEN_HEIGHT - 100, SCREEN_WIDTH, 100}, isSky);
+    if (floor < 0.99) {
+        return "not black in the bottom band: " + std::to_string(floor * 100) + "%";
+    }
+    return "";
+}
+
+TEST_F(WindowTest, OpensCentredWithHalfTheScreenAndShowsFloorSkyAndStatistics) {
+    startProgram();
+    ASSERT_TRUE(waitForFirstFrame());
+
+    const std::optional<Rect> area = windowArea();
+    ASSERT_TRUE(area);
+    EXPECT_EQ(*area, CENTRED_CLIENT_AREA) << "client area " << describe(*area);
+
+    const ScreenImage image = screenshot("statistics");
+    const std::optional<Rect> text = yellowBounds(image);
+    ASSERT_TRUE(text);
+    // The overlay starts 4 pixels right of and 2 below the corner; glyphs have side bearings.
+    EXPECT_LE(text->x, 12) << "yellow text " << describe(*text);
+    EXPECT_LE(text->y, 12) << "yellow text " << describe(*text);
+    EXPECT_LT(text->x + text->width, image.width() / 2) << "yellow text " << describe(*text);
+    EXPECT_LT(text->y + text->height, image.height() / 2) << "yellow text " << describe(*text);
+
+    // Level camera at the floor's centre: the far edge is a level line below the middle.
+    const EdgeLine edge = floorEdge(image, image.width() / 2, image.width() - 1);
+    EXPECT_GT(edge.rowAtCentre, image.height() / 2) << describe(edge);
+    EXPECT_LT(std::abs(edge.slope), 0.01) << describe(edge);
+}
+
+TEST_F(WindowTest, AltEnterCoversTheScreenAndAgainRestoresTheWindow) {
+    startProgram();
+    ASSERT_TRUE(waitForFirstFrame());
+
+    xdotool({"keydown", "alt", "keydown", "Return", "sleep", "0.15", "keyup", "Return", "keyup",
+             "alt"});
+    ASSERT_TRUE(waitForWindowArea({0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}, seconds(5)));
+    EXPECT_TRUE(waitForPicture("full-screen", coversWithFloorUnmet, seconds(5)));
+
+    xdotool({"keydown", "alt", "keydown", "Return", "sleep", "0.15", "keyup", "Return", "keyup",
+             "alt"});
+    ASSERT_TRUE(waitForWindowArea(CENTRED_CLIENT_AREA, seconds(5)));
+    ScreenImage restored;
+    EXPECT_TRUE(waitForPicture(
+        "windowed-again",
+        [](const ScreenImage& image) {
+            const EdgeLine edge = floorEdge(image, image.width() / 2, image.width() - 1);
+            return edge.columns == image.width() / 2 && std::abs(edge.slope) < 0.01 &&
+                           edge.rowAtCentre > image.height() / 2
+                       ? ""
+                       : describe(edge);
+        },
+        seconds(5), &restored));
+}
+
+TEST_F(WindowTest, EscapeEndsTheProgramWithStatusZeroWithinTwoSeconds) {
+    startProgram();
+    ASSERT_TRUE(waitForFirstFrame());
+
+    const auto pressed = std::chrono::steady_clock::now();
+    tapKey("Escape");
+    const std::optional<ExitStatus> status = program_->waitForExit(seconds(3));
+    const auto took =
+        std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - pressed);
+    ASSERT_TRUE(status) << "still running " << took.count() << " ms after Escape";
+    EXPECT_LE(took, seconds(2));
+    EXPECT_TRUE(status->exited && status->code == 0) << describe(*status);
+    EXPECT_EQ(programStderr(), "");
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include <algorithm>
+
+#include "native_device_fixture.h"
+#include "platform/native/font_layout.h"
+
+namespace {
+
+constexpr D3DCOLOR OVERLAY_YELLOW = 0xFFFFFF00;
+
+class FontTest : public NativeDeviceTest {
+  protected:
+    void TearDown() override {
+        if (font != nullptr) {
+            font->Release();
+        }
+        NativeDeviceTest::TearDown();
+    }
+
+    HRESULT createOverlayFont(LPCSTR face) {
+        return D3DXCreateFontA(device, -13, 0, 700, 1, FALSE, 1, 0, 5, 0, face, &font);
+    }
+
+    ID3DXFont* font = nullptr;
+};
+
+// Glyphs of 5 x 7 pixels that advance 6, standing on a baseline 8 below the line's top.
+GlyphAtlas blockAtlas() {
+    GlyphAtlas atlas;
+    atlas.width = 64;
+    atlas.height = 16;
+    atlas.ascent = 8;
+    atlas.lineHeight = 10;
+    atlas.averageWidth = 5;
+    for (int c = '!'; c < 256; ++c) {
+        atlas.glyphs[c] = {1, 1, 5, 7, 0, 7, 6};
+    }
+    atlas.glyphs[' '].advance = 3;
+    return atlas;
+}
+
+}  // namespace
+
+TEST_F(FontTest, OverlayTextIsYellowFromTheRectanglesCornerAndClippedAtItsEdges) {
+    ASSERT_EQ(createOverlayFont("Arial"), D3D_OK);
+    clear();
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    RECT rect = {4, 2, 120, 40};
+    const char* text =
+        "Camera\n  Position: x:0.00 y:1.00 z:0.00, a line far longer than the rectangle\n"
+        "Mouse\n  Smoothing: enabled\nFPS: 60";
+    INT height = font->DrawTextA(nullptr, text, -1, &rect, DT_EXPANDTABS, OVERLAY_YELLOW);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    EXPECT_GT(height, 5 * 13) << "five lines at least as tall as the font";
+
+    std::vector<Rgb> pixels = backBuffer();
+    UINT left = TARGET_WIDTH, top = TARGET_HEIGHT, right = 0, bottom = 0, solid = 0;
+    for (UINT y = 0; y < TARGET_HEIGHT; ++y) {
+        for (UINT x = 0; x < TARGET_WIDTH; ++x) {
+            Rgb p = at(pixels, x, y);
+            if (p.r + p.g + p.b == 0) {
+                continue;
+            }
+            // Yellow at any coverage over black.
+            ASSERT_LE(std::abs(p.r - p.g), 1) << x << ", " << y;
+            ASSERT_EQ(p.b, 0) << x << ", " << y;
+            solid += p.r == 255 ? 1 : 0;
+            left = std::min(left, x);
+            top = std::min(top, y);
+            right = std::max(right, x);
+            bottom = std::max(bottom, y);
+        }
+    }
+    EXPECT_GT(solid, 100u);
+    EXPECT_GE(left, 4u);
+    EXPECT_LE(left, 6u) << "the first glyph starts at the rectangle's left edge";
+    EXPECT_GE(top, 2u);
+    EXPECT_LE(top, 6u) << "the first line starts at the rectangle's top edge";
+    EXPECT_LT(right, 120u);
+    EXPECT_GE(right, 114u) << "the long line runs to the right edge and is cut there";
+    EXPECT_LT(bottom, 40u);
+    EXPECT_GE(bottom, 34u) << "the lines below the bottom edge are cut there";
+}
+
+TEST_F(FontTest, AFaceWithoutAnInstalledMatchFails) {
+    EXPECT_TRUE(FAILED(createOverlayFont("No Such Family Anywhere")));
+    EXPECT_EQ(font, nullptr);
+}
+
+TEST(TextLayout, LineFeedsBreakLinesAndTabsMoveToTheNextStop) {
+    GlyphAtlas atlas = blockAtlas();
+    RECT rect = {10, 20, 300, 200};
+    std::vector<TextQuad> quads;
+    const struct {
+        const char* text;
+        bool expandTabs;
+        float secondLeft, secondTop;
+        int height;
+    } cases[] = {
+        {"ab", true, 16, 21, 10},           {"a\nb", true, 10, 31, 20},
+        {"a\r\nb", true, 10, 31, 20},       {"a\rb", true, 10, 31, 20},
+        {"a\tb", true, 10 + 8 * 5, 21, 10}, {"a\tb", false, 16, 21, 10},
+        {"a b", true, 19, 21, 10},
+    };
+    for (const auto& layout : cases) {
+        SCOPED_TRACE(layout.text);
+        int height = layoutText(atlas, layout.text, rect, layout.expandTabs, quads);
+        ASSERT_EQ(quads.size(), 2u);
+        EXPECT_EQ(quads[0].left, 10);
+        EXPECT_EQ(quads[0].top, 21);
+        EXPECT_EQ(quads[1].left, layout.secondLeft);
+        EXPECT_EQ(quads[1].top, layout.secondTop);
+        EXPECT_EQ(height, layout.height);
+    }
+}
+
+TEST(TextLayout, GlyphsWhollyOutsideTheRectangleAreLeftOut) {
+    GlyphAtlas atlas = blockAtlas();
+    RECT rect = {0, 0, 14, 11};
+    std::vector<TextQuad> quads;
+    // Glyphs at x 0, 6 and 12 fit or reach in; 18 and on lie outside, as does the second line.
+    EXPECT_EQ(layoutText(atlas, "aaaaaa\naaaaaa", rect, true, quads), 20);
+    ASSERT_EQ(quads.size(), 3u);
+    EXPECT_EQ(quads[2].left, 12);
+    EXPECT_EQ(quads[2].right, 17) << "the caller clips what reaches past the edge";
+}

@@ -14,7 +14,7 @@ static RECT savedRect = {};
 constexpr UINT RESTYLE_ONLY = SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED | SWP_SHOWWINDOW;
 
 // Moving the window sends WM_SIZE, so the client size is read again afterwards.
-static void presentInClientArea(BOOL windowed) {
+static void sizeBackBufferToClientArea(BOOL windowed) {
     presentParams.Windowed = windowed;
     presentParams.BackBufferWidth = static_cast<UINT>(clientWidth);
     presentParams.BackBufferHeight = static_cast<UINT>(clientHeight);
@@ -33,7 +33,7 @@ static void enterFullScreen() {
     clientWidth = GetSystemMetrics(SM_CXSCREEN);
     clientHeight = GetSystemMetrics(SM_CYSCREEN);
     SetWindowPos(windowHandle, HWND_TOPMOST, 0, 0, clientWidth, clientHeight, SWP_SHOWWINDOW);
-    presentInClientArea(FALSE);
+    sizeBackBufferToClientArea(FALSE);
 }
 
 static void leaveFullScreen() {
@@ -45,7 +45,7 @@ static void leaveFullScreen() {
     clientHeight = savedRect.bottom - savedRect.top;
     SetWindowPos(windowHandle, HWND_NOTOPMOST, savedRect.left, savedRect.top, clientWidth,
                  clientHeight, SWP_SHOWWINDOW);
-    presentInClientArea(TRUE);
+    sizeBackBufferToClientArea(TRUE);
 }
 
 // The multisample choice made for the window is kept in full screen. A failed reset is left

@@ -125,8 +125,7 @@ void updateFrame(float elapsedTimeSec) {
     updateEffect();
 }
 
-// A device that is lost still draws (its calls do nothing); one that waits for a reset draws
-// only once the reset succeeds.
+// A lost device still draws; one that waits for a reset draws only once the reset succeeds.
 static bool deviceCanDraw() {
     if (device->TestCooperativeLevel() != D3DERR_DEVICENOTRESET) {
         return true;

@@ -1,4 +1,4 @@
-// Message boxes: SDL's when there is a display to show one on, and always the same text on
+// Message boxes: SDL's when there is a display to show one on, and always the box's text on
 // stderr, so a terminal, a log or a test sees it too.
 
 #include <SDL.h>
@@ -29,7 +29,7 @@ static SDL_Window* ownerWindow(HWND owner) {
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const char* shownText = text != nullptr ? text : "";
     const char* shownCaption = caption != nullptr ? caption : "Error";
-    const bool printed = std::fprintf(stderr, "%s: %s\n", shownCaption, shownText) > 0;
+    const bool printed = std::fprintf(stderr, "%s\n", shownText) > 0;
     std::fflush(stderr);
     const bool boxed =
         displayNamed() &&

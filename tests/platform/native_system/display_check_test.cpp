@@ -43,7 +43,7 @@ TEST(DisplayCheck, ADriverAskedForByNameIsAccepted) {
     EXPECT_FALSE(UnregisterClassA("D3D9WindowClass", nullptr));
 }
 
-TEST(DisplayCheck, MessageBoxWithoutADisplayPrintsCaptionAndTextAndReturns) {
+TEST(DisplayCheck, MessageBoxWithoutADisplayPrintsItsTextAndReturns) {
     leaveNoDisplay();
     testing::internal::CaptureStderr();
     const int pressed = MessageBoxA(nullptr,
@@ -52,5 +52,5 @@ TEST(DisplayCheck, MessageBoxWithoutADisplayPrintsCaptionAndTextAndReturns) {
                                     "Error", MB_ICONERROR);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(pressed, IDOK);
-    EXPECT_EQ(said, "Error: Application initialization failed!\n\nFailed to create font.\n");
+    EXPECT_EQ(said, "Application initialization failed!\n\nFailed to create font.\n");
 }

@@ -20,6 +20,7 @@
 // Last: X11's headers define macros that clash with names in the others.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
 
 struct ReceivedMessage {
     UINT message;
@@ -109,20 +110,18 @@ inline unsigned long x11Window(SDL_Window* window) {
 
 // The colour at a screen pixel as 0xRRGGBB, or -1 when it cannot be read.
 inline long screenPixel(int x, int y) {
-    const std::string command = "import -window root -crop 1x1+" + std::to_string(x) + "+" +
-                                std::to_string(y) + " -depth 8 txt:- 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
         return -1;
     }
-    std::string output;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
-        output += buffer;
+    long color = -1;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image != nullptr) {
+        color = static_cast<long>(XGetPixel(image, 0, 0) & 0xFFFFFF);
+        XDestroyImage(image);
     }
-    pclose(pipe);
-    const std::size_t hash = output.find("  #", output.find('\n'));
-    return hash == std::string::npos ? -1 : std::stol(output.substr(hash + 3, 6), nullptr, 16);
+    XCloseDisplay(display);
+    return color;
 }
 
 // The program's class and window: hidden, then centred with half the screen as client area.

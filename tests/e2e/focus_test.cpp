@@ -32,9 +32,8 @@ TEST_F(FocusTest, UsesAlmostNoProcessorWhileAnotherWindowHasTheFocusAndResumesAf
                           << drawing << " s in 1 s while drawing";
 
     focus(window_);
-    tapKey("h");
-    EXPECT_TRUE(waitForPicture(
-        "focused-again-help",
+    EXPECT_TRUE(pressUntil(
+        "h", "focused-again-help",
         [&statistics](const ScreenImage& image) {
             const Rect text = yellowBounds(image).value_or(Rect{});
             return looksLikeHelp(text, statistics)

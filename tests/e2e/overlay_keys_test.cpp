@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <thread>
 
 #include "picture_measures.h"
 #include "vantorel_session.h"
@@ -51,13 +51,12 @@ PictureJudge floorColourfulness(bool wood) {
 TEST_F(OverlayKeysTest, HShowsTheHelpAndAgainTheStatistics) {
     startProgram();
     ASSERT_TRUE(waitForFirstFrame());
+    // The frame rate is counted once a second: wait for a real count on the picture.
+    std::this_thread::sleep_for(milliseconds(1200));
     const Rect statistics = textBoundsOf(screenshot("statistics"));
 
-    tapKey("h");
-    ASSERT_TRUE(waitForPicture("help", helpInsteadOf(statistics), seconds(5)));
-
-    tapKey("h");
-    EXPECT_TRUE(waitForPicture("statistics-again", textLike(statistics), seconds(5)));
+    ASSERT_TRUE(pressUntil("h", "help", helpInsteadOf(statistics), seconds(5)));
+    ASSERT_TRUE(pressUntil("h", "statistics-again", textLike(statistics), seconds(5)));
 }
 
 TEST_F(OverlayKeysTest, TTakesTheWoodsColourAwayAndAgainBringsItBack) {
@@ -65,11 +64,8 @@ TEST_F(OverlayKeysTest, TTakesTheWoodsColourAwayAndAgainBringsItBack) {
     ASSERT_TRUE(waitForFirstFrame());
     ASSERT_TRUE(waitForPicture("wood", floorColourfulness(true), seconds(1)));
 
-    tapKey("t");
-    ASSERT_TRUE(waitForPicture("without-colour-map", floorColourfulness(false), seconds(5)));
-
-    tapKey("t");
-    EXPECT_TRUE(waitForPicture("wood-again", floorColourfulness(true), seconds(5)));
+    ASSERT_TRUE(pressUntil("t", "without-colour-map", floorColourfulness(false), seconds(5)));
+    ASSERT_TRUE(pressUntil("t", "wood-again", floorColourfulness(true), seconds(5)));
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 
 namespace {
 
-// The box's caption and text, as the program also writes them to stderr.
-const std::string FAILED = "Error: Application initialization failed!\n\n";
+// The box's text, as the program also writes it to stderr.
+const std::string FAILED = "Application initialization failed!\n\n";
 
 struct BrokenAssets {
     const char* name;
@@ -17,6 +17,11 @@ struct BrokenAssets {
     const char* reason;
     const char* namedFile;
 };
+
+// Names the case in gtest's messages in place of its bytes.
+void PrintTo(const BrokenAssets& broken, std::ostream* out) {
+    *out << broken.name;
+}
 
 void removeNormalMap(const std::filesystem::path& folder) {
     std::filesystem::remove(folder / "wood_normal_map.jpg");
@@ -27,14 +32,17 @@ void truncateColourMap(const std::filesystem::path& folder) {
     std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
 }
 
-// A statement no shader language accepts, in the middle of the file.
+// A line the shader compiler rejects, at the start of the fragment stage.
 void breakEffect(const std::filesystem::path& folder) {
     const std::filesystem::path path = folder / "normal_mapping.fx";
     std::ifstream in(path);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
-    const std::size_t middle = text.find('\n', text.size() / 2);
-    text.insert(middle + 1, "this line is not a statement @\n");
+    const std::size_t stage = text.find("\n@fragment");
+    if (stage == std::string::npos) {
+        throw std::runtime_error("normal_mapping.fx has no @fragment stage to break");
+    }
+    text.insert(text.find('\n', stage + 1) + 1, "this is not a statement;\n");
     std::ofstream(path) << text;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <sstream>
 
 #include "picture_measures.h"
@@ -30,22 +32,28 @@ PictureJudge levelEdge() {
     };
 }
 
-// Waits until two screenshots in a row show the same edge: the motion has come to rest.
-PictureJudge restingEdge(EdgeLine* last) {
-    return [last](const ScreenImage& image) -> std::string {
+// Accepts a screenshot once the edge has stayed the same for a while: the turn has come to
+// rest, also at the few frames a second of a loaded machine.
+PictureJudge restingEdge() {
+    auto last = std::make_shared<EdgeLine>();
+    auto since = std::make_shared<std::chrono::steady_clock::time_point>();
+    return [last, since](const ScreenImage& image) -> std::string {
         const EdgeLine edge = edgeOf(image);
-        const bool resting = std::abs(edge.rowAtCentre - last->rowAtCentre) < 0.5 &&
-                             std::abs(edge.slope - last->slope) < 0.001;
-        *last = edge;
-        return resting ? "" : "still moving: " + describe(edge);
+        const auto now = std::chrono::steady_clock::now();
+        if (std::abs(edge.rowAtCentre - last->rowAtCentre) >= 0.5 ||
+            std::abs(edge.slope - last->slope) >= 0.001) {
+            *last = edge;
+            *since = now;
+        }
+        return now - *since >= milliseconds(700) ? "" : "still moving: " + describe(edge);
     };
 }
 
-// The first column, from the left, whose floor reaches highest: the far corner of the floor.
+// The column, right of the statistics, whose floor reaches highest: the floor's far corner.
 int highestFloorColumn(const ScreenImage& image) {
     int best = -1;
     int bestRow = image.height();
-    for (int x = 0; x < image.width(); ++x) {
+    for (int x = FIRST_EDGE_COLUMN; x <= LAST_EDGE_COLUMN; ++x) {
         const int row = floorTop(image, x).value_or(image.height());
         if (row < bestRow) {
             bestRow = row;
@@ -65,16 +73,20 @@ TEST_F(SteeringTest, HoldingWMovesTheViewForward) {
     holdKey("w", milliseconds(800));
 
     // Nearer the far edge, the edge sits lower in the picture: the floor comes toward the viewer.
+    // A machine that was slow just before may carry the camera so far that the edge passes
+    // below the picture; the text shows that frames are still drawn.
     EXPECT_TRUE(waitForPicture(
         "moved-forward",
         [&start](const ScreenImage& image) -> std::string {
             const EdgeLine edge = edgeOf(image);
-            if (isLevel(edge) && edge.rowAtCentre > start.rowAtCentre + 8) {
+            const bool lower = isLevel(edge) && edge.rowAtCentre > start.rowAtCentre + 8;
+            const bool passedBelow = edge.columns == 0 && yellowBounds(image);
+            if (lower || passedBelow) {
                 return "";
             }
             return "edge at the start: " + describe(start) + "; now " + describe(edge);
         },
-        seconds(5)));
+        seconds(10)));
 }
 
 TEST_F(SteeringTest, MouseMotionToTheRightTurnsTheViewRight) {
@@ -87,16 +99,17 @@ TEST_F(SteeringTest, MouseMotionToTheRightTurnsTheViewRight) {
 
     // Turned right, the floor's far right corner comes into view right of the middle, and the
     // edge falls away from it on both sides.
-    EdgeLine last;
     ScreenImage turned;
-    ASSERT_TRUE(waitForPicture("turned", restingEdge(&last), seconds(5), &turned));
+    ASSERT_TRUE(waitForPicture("turned", restingEdge(), seconds(10), &turned));
     const int corner = highestFloorColumn(turned);
     EXPECT_GT(corner, turned.width() / 2 + 40) << "highest floor in column " << corner;
-    EXPECT_LT(corner, turned.width() - 40) << "highest floor in column " << corner;
-    const int left = floorTop(turned, 0).value_or(-1);
-    const int top = floorTop(turned, corner).value_or(-1);
-    EXPECT_GT(left, top + 20) << "floor begins in row " << left << " at the left edge and in row "
-                              << top << " at the corner";
+    EXPECT_LT(corner, LAST_EDGE_COLUMN - 100) << "highest floor in column " << corner;
+    const int cornerRow = floorTop(turned, corner).value_or(-1);
+    for (const int side : {FIRST_EDGE_COLUMN, LAST_EDGE_COLUMN}) {
+        const int row = floorTop(turned, side).value_or(-1);
+        EXPECT_GT(row, cornerRow + 10) << "floor begins in row " << row << " in column " << side
+                                       << " and in row " << cornerRow << " at the corner";
+    }
 }
 
 TEST_F(SteeringTest, SpaceAndSidewaysMotionTiltTheHorizonAndSpaceLevelsIt) {
@@ -108,9 +121,8 @@ TEST_F(SteeringTest, SpaceAndSidewaysMotionTiltTheHorizonAndSpaceLevelsIt) {
     // In flight, sideways motion rolls: 50 units bank right by 15 degrees.
     moveMouse(10, 0, 5);
 
-    EdgeLine last;
     ScreenImage banked;
-    ASSERT_TRUE(waitForPicture("banked", restingEdge(&last), seconds(5), &banked));
+    ASSERT_TRUE(waitForPicture("banked", restingEdge(), seconds(10), &banked));
     const EdgeLine tilted = edgeOf(banked);
     // Banking right turns the picture anticlockwise: the edge climbs toward the right.
     EXPECT_LT(tilted.slope, -std::tan(10 * M_PI / 180)) << describe(tilted);

@@ -9,6 +9,9 @@
 
 namespace {
 
+// Long enough for a frame to see a key's state even at a few frames a second.
+constexpr milliseconds KEY_FRAME_TIME(400);
+
 const char* const ASSET_NAMES[] = {"wood_color_map.jpg", "wood_normal_map.jpg",
                                    "normal_mapping.fx"};
 
@@ -192,7 +195,19 @@ void VantorelSession::xdotool(const std::vector<std::string>& arguments) {
 }
 
 void VantorelSession::tapKey(const std::string& key) {
-    holdKey(key, milliseconds(150));
+    holdKey(key, milliseconds(400));
+}
+
+::testing::AssertionResult VantorelSession::pressUntil(const std::string& key,
+                                                       const std::string& step,
+                                                       const PictureJudge& judge,
+                                                       milliseconds timeout) {
+    xdotool({"keydown", key});
+    ::testing::AssertionResult result = waitForPicture(step, judge, timeout);
+    xdotool({"keyup", key});
+    // Up long enough for a frame to see it so, or the next press would be no new press.
+    std::this_thread::sleep_for(KEY_FRAME_TIME);
+    return result;
 }
 
 void VantorelSession::holdKey(const std::string& key, milliseconds duration) {

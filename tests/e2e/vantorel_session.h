@@ -51,8 +51,12 @@ class VantorelSession : public ::testing::Test {
                                               milliseconds timeout, ScreenImage* seen = nullptr);
 
     void xdotool(const std::vector<std::string>& arguments);
-    // A key held long enough for the program to see it in at least one frame.
+    // A key pressed and released, each for long enough that a frame sees it, even when the
+    // program draws only a few frames a second.
     void tapKey(const std::string& key);
+    // Holds the key down until a screenshot shows its effect, then lets it go.
+    ::testing::AssertionResult pressUntil(const std::string& key, const std::string& step,
+                                          const PictureJudge& judge, milliseconds timeout);
     void holdKey(const std::string& key, milliseconds duration);
     // Relative motion in small steps, as a hand moves a mouse.
     void moveMouse(int dx, int dy, int steps);

@@ -8,7 +8,13 @@
 
 namespace {
 
-using WindowTest = VantorelSession;
+class WindowTest : public VantorelSession {
+  protected:
+    void pressAltEnter() {
+        xdotool({"keydown", "alt", "keydown", "Return", "sleep", "0.4", "keyup", "Return", "keyup",
+                 "alt", "sleep", "0.4"});
+    }
+};
 
 std::string coversWithFloorUnmet(const ScreenImage& image) {
     if (image.width() != SCREEN_WIDTH || image.height() != SCREEN_HEIGHT) {
@@ -50,13 +56,11 @@ TEST_F(WindowTest, AltEnterCoversTheScreenAndAgainRestoresTheWindow) {
     startProgram();
     ASSERT_TRUE(waitForFirstFrame());
 
-    xdotool({"keydown", "alt", "keydown", "Return", "sleep", "0.15", "keyup", "Return", "keyup",
-             "alt"});
+    pressAltEnter();
     ASSERT_TRUE(waitForWindowArea({0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}, seconds(5)));
     EXPECT_TRUE(waitForPicture("full-screen", coversWithFloorUnmet, seconds(5)));
 
-    xdotool({"keydown", "alt", "keydown", "Return", "sleep", "0.15", "keyup", "Return", "keyup",
-             "alt"});
+    pressAltEnter();
     ASSERT_TRUE(waitForWindowArea(CENTRED_CLIENT_AREA, seconds(5)));
     ScreenImage restored;
     EXPECT_TRUE(waitForPicture(
@@ -76,8 +80,9 @@ TEST_F(WindowTest, EscapeEndsTheProgramWithStatusZeroWithinTwoSeconds) {
     ASSERT_TRUE(waitForFirstFrame());
 
     const auto pressed = std::chrono::steady_clock::now();
-    tapKey("Escape");
+    xdotool({"keydown", "Escape"});
     const std::optional<ExitStatus> status = program_->waitForExit(seconds(3));
+    xdotool({"keyup", "Escape"});
     const auto took =
         std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - pressed);
     ASSERT_TRUE(status) << "still running " << took.count() << " ms after Escape";

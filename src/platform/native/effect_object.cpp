@@ -517,7 +517,8 @@ std::size_t NativeEffect::linkedProgram(const EffectDescription& description,
             return i;
         }
     }
-    auto stageNamed = [](const std::vector<EffectSection>& stages, const std::string& name) {
+    auto stageNamed = [](const std::vector<EffectSection>& stages,
+                         const std::string& name) -> const EffectSection& {
         return *std::find_if(stages.begin(), stages.end(),
                              [&](const EffectSection& stage) { return stage.name == name; });
     };

@@ -60,7 +60,7 @@ class EffectTest : public NativeDeviceTest {
         clear();
         bindFullScreenQuad();
         drawWith(effect, 2);
-        return at(backBuffer(), TARGET_WIDTH / 2, TARGET_HEIGHT / 2);
+        return backBuffer().at(TARGET_WIDTH / 2, TARGET_HEIGHT / 2);
     }
 
     void setVector(const char* name, std::vector<float> values) {

@@ -36,17 +36,17 @@ struct Mean {
 };
 
 // The mean colour of the rows [from, to) of the back buffer.
-Mean meanOfRows(const std::vector<Rgb>& pixels, UINT from, UINT to) {
+Mean meanOfRows(const Image& image, UINT from, UINT to) {
     Mean mean;
     for (UINT y = from; y < to; ++y) {
-        for (UINT x = 0; x < TARGET_WIDTH; ++x) {
-            Rgb p = pixels[std::size_t{y} * TARGET_WIDTH + x];
+        for (UINT x = 0; x < image.width; ++x) {
+            Rgb p = image.at(x, y);
             mean.r += p.r;
             mean.g += p.g;
             mean.b += p.b;
         }
     }
-    double count = double{TARGET_WIDTH} * (to - from);
+    double count = static_cast<double>(image.width) * (to - from);
     return {mean.r / count, mean.g / count, mean.b / count};
 }
 
@@ -124,7 +124,7 @@ class FloorDrawingTest : public NativeDeviceTest {
         effect->SetTexture("normalMapTexture", normalMap);
     }
 
-    std::vector<Rgb> drawnFloor(IDirect3DTexture9* colorTexture) {
+    Image drawnFloor(IDirect3DTexture9* colorTexture) {
         setParameters(colorTexture);
         clear();
         EXPECT_EQ(device->BeginScene(), D3D_OK);
@@ -146,7 +146,7 @@ constexpr UINT HORIZON = TARGET_HEIGHT / 2;
 }  // namespace
 
 TEST_F(FloorDrawingTest, FromTheStartTheWoodFloorIsBrightestNearTheLightAndFadesAway) {
-    std::vector<Rgb> pixels = drawnFloor(colorMap);
+    Image pixels = drawnFloor(colorMap);
     Mean sky = meanOfRows(pixels, 0, HORIZON - 2);
     Mean near = meanOfRows(pixels, TARGET_HEIGHT - 20, TARGET_HEIGHT);
     Mean far = meanOfRows(pixels, HORIZON + 4, HORIZON + 14);
@@ -158,7 +158,7 @@ TEST_F(FloorDrawingTest, FromTheStartTheWoodFloorIsBrightestNearTheLightAndFades
 }
 
 TEST_F(FloorDrawingTest, WithoutTheColorMapTheFloorIsGrey) {
-    std::vector<Rgb> pixels = drawnFloor(whiteTexture);
+    Image pixels = drawnFloor(whiteTexture);
     Mean near = meanOfRows(pixels, TARGET_HEIGHT - 20, TARGET_HEIGHT);
     EXPECT_GT(near.brightness(), 40.0);
     EXPECT_NEAR(near.r, near.g, 2.0);
@@ -167,7 +167,7 @@ TEST_F(FloorDrawingTest, WithoutTheColorMapTheFloorIsGrey) {
 
 TEST_F(FloorDrawingTest, SeenFromBelowTheFloorIsCulled) {
     camera.setPosition({0, -1, 0});
-    std::vector<Rgb> pixels = drawnFloor(colorMap);
+    Image pixels = drawnFloor(colorMap);
     EXPECT_EQ(meanOfRows(pixels, 0, TARGET_HEIGHT).brightness(), 0.0);
 }
 

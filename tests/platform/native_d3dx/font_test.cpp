@@ -6,6 +6,35 @@
 namespace {
 
 constexpr D3DCOLOR OVERLAY_YELLOW = 0xFFFFFF00;
+const char* const OVERLAY_TEXT =
+    "Camera\n  Position: x:0.00 y:1.00 z:0.00, a line far longer than the rectangle\n"
+    "Mouse\n  Smoothing: enabled\nFPS: 60";
+
+// Where the text put colour on the black target, and how many pixels it covered fully.
+struct Ink {
+    UINT left = ~0u, top = ~0u, right = 0, bottom = 0, solid = 0;
+};
+
+Ink yellowInk(const Image& image) {
+    Ink ink;
+    for (UINT y = 0; y < image.height; ++y) {
+        for (UINT x = 0; x < image.width; ++x) {
+            Rgb p = image.at(x, y);
+            if (p.r + p.g + p.b == 0) {
+                continue;
+            }
+            // Yellow at any coverage over black.
+            EXPECT_LE(std::abs(p.r - p.g), 1) << x << ", " << y;
+            EXPECT_EQ(p.b, 0) << x << ", " << y;
+            ink.solid += p.r == 255 ? 1 : 0;
+            ink.left = std::min(ink.left, x);
+            ink.top = std::min(ink.top, y);
+            ink.right = std::max(ink.right, x);
+            ink.bottom = std::max(ink.bottom, y);
+        }
+    }
+    return ink;
+}
 
 class FontTest : public NativeDeviceTest {
   protected:
@@ -45,40 +74,40 @@ TEST_F(FontTest, OverlayTextIsYellowFromTheRectanglesCornerAndClippedAtItsEdges)
     clear();
     ASSERT_EQ(device->BeginScene(), D3D_OK);
     RECT rect = {4, 2, 120, 40};
-    const char* text =
-        "Camera\n  Position: x:0.00 y:1.00 z:0.00, a line far longer than the rectangle\n"
-        "Mouse\n  Smoothing: enabled\nFPS: 60";
-    INT height = font->DrawTextA(nullptr, text, -1, &rect, DT_EXPANDTABS, OVERLAY_YELLOW);
+    INT height = font->DrawTextA(nullptr, OVERLAY_TEXT, -1, &rect, DT_EXPANDTABS, OVERLAY_YELLOW);
     ASSERT_EQ(device->EndScene(), D3D_OK);
     EXPECT_GT(height, 5 * 13) << "five lines at least as tall as the font";
 
-    std::vector<Rgb> pixels = backBuffer();
-    UINT left = TARGET_WIDTH, top = TARGET_HEIGHT, right = 0, bottom = 0, solid = 0;
-    for (UINT y = 0; y < TARGET_HEIGHT; ++y) {
-        for (UINT x = 0; x < TARGET_WIDTH; ++x) {
-            Rgb p = at(pixels, x, y);
-            if (p.r + p.g + p.b == 0) {
-                continue;
-            }
-            // Yellow at any coverage over black.
-            ASSERT_LE(std::abs(p.r - p.g), 1) << x << ", " << y;
-            ASSERT_EQ(p.b, 0) << x << ", " << y;
-            solid += p.r == 255 ? 1 : 0;
-            left = std::min(left, x);
-            top = std::min(top, y);
-            right = std::max(right, x);
-            bottom = std::max(bottom, y);
-        }
-    }
-    EXPECT_GT(solid, 100u);
-    EXPECT_GE(left, 4u);
-    EXPECT_LE(left, 6u) << "the first glyph starts at the rectangle's left edge";
-    EXPECT_GE(top, 2u);
-    EXPECT_LE(top, 6u) << "the first line starts at the rectangle's top edge";
-    EXPECT_LT(right, 120u);
-    EXPECT_GE(right, 114u) << "the long line runs to the right edge and is cut there";
-    EXPECT_LT(bottom, 40u);
-    EXPECT_GE(bottom, 34u) << "the lines below the bottom edge are cut there";
+    Ink ink = yellowInk(backBuffer());
+    EXPECT_GT(ink.solid, 100u);
+    EXPECT_GE(ink.left, 4u);
+    EXPECT_LE(ink.left, 6u) << "the first glyph starts at the rectangle's left edge";
+    EXPECT_GE(ink.top, 2u);
+    EXPECT_LE(ink.top, 6u) << "the first line starts at the rectangle's top edge";
+    EXPECT_LT(ink.right, 120u);
+    EXPECT_GE(ink.right, 114u) << "the long line runs to the right edge and is cut there";
+    EXPECT_LT(ink.bottom, 40u);
+    EXPECT_GE(ink.bottom, 34u) << "the lines below the bottom edge are cut there";
+}
+
+TEST_F(FontTest, TextStillDrawsAndClipsAfterAResetToAnotherSize) {
+    ASSERT_EQ(createOverlayFont("Arial"), D3D_OK);
+    ASSERT_EQ(font->OnLostDevice(), D3D_OK);
+    presentParameters.BackBufferWidth = 200;
+    presentParameters.BackBufferHeight = 100;
+    ASSERT_EQ(device->Reset(&presentParameters), D3D_OK);
+    ASSERT_EQ(font->OnResetDevice(), D3D_OK);
+    clear();
+    RECT rect = {4, 2, 90, 30};
+    font->DrawTextA(nullptr, OVERLAY_TEXT, -1, &rect, DT_EXPANDTABS, OVERLAY_YELLOW);
+    Image image = backBuffer();
+    ASSERT_EQ(image.height, 100u);
+    Ink ink = yellowInk(image);
+    EXPECT_GT(ink.solid, 50u);
+    EXPECT_LE(ink.top, 6u);
+    EXPECT_LT(ink.right, 90u);
+    EXPECT_LT(ink.bottom, 30u);
+    EXPECT_GE(ink.bottom, 24u);
 }
 
 TEST_F(FontTest, AFaceWithoutAnInstalledMatchFails) {

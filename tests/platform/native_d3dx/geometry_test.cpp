@@ -90,7 +90,7 @@ TEST_F(GeometryTest, DrawsReadOnlyVerticesTheBufferHolds) {
     bindFullScreenQuad();
     clear();
     EXPECT_EQ(drawInPass(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
-    EXPECT_EQ(at(backBuffer(), 10, 10).g, 255);
+    EXPECT_EQ(backBuffer().at(10, 10).g, 255);
     EXPECT_EQ(drawInPass(D3DPT_TRIANGLELIST, 0, 3), D3DERR_INVALIDCALL);
     EXPECT_EQ(drawInPass(D3DPT_TRIANGLELIST, 1, 2), D3DERR_INVALIDCALL);
     EXPECT_EQ(drawInPass(static_cast<D3DPRIMITIVETYPE>(5), 0, 1), D3DERR_INVALIDCALL);

@@ -27,6 +27,14 @@ struct Rgb {
     int r, g, b;
 };
 
+struct Image {
+    UINT width = 0;
+    UINT height = 0;
+    std::vector<Rgb> pixels;  // top row first
+
+    Rgb at(UINT x, UINT y) const { return pixels[std::size_t{y} * width + x]; }
+};
+
 class NativeDeviceTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -44,20 +52,20 @@ class NativeDeviceTest : public testing::Test {
         ASSERT_NE(window, nullptr);
         direct3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(direct3d, nullptr);
-        D3DPRESENT_PARAMETERS parameters = {};
-        parameters.BackBufferWidth = TARGET_WIDTH;
-        parameters.BackBufferHeight = TARGET_HEIGHT;
-        parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-        parameters.BackBufferCount = 1;
-        parameters.MultiSampleType = D3DMULTISAMPLE_NONE;
-        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        parameters.hDeviceWindow = window;
-        parameters.Windowed = TRUE;
-        parameters.EnableAutoDepthStencil = TRUE;
-        parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
-        parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        presentParameters.BackBufferWidth = TARGET_WIDTH;
+        presentParameters.BackBufferHeight = TARGET_HEIGHT;
+        presentParameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+        presentParameters.BackBufferCount = 1;
+        presentParameters.MultiSampleType = D3DMULTISAMPLE_NONE;
+        presentParameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        presentParameters.hDeviceWindow = window;
+        presentParameters.Windowed = TRUE;
+        presentParameters.EnableAutoDepthStencil = TRUE;
+        presentParameters.AutoDepthStencilFormat = D3DFMT_D24S8;
+        presentParameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
         ASSERT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device),
+                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &presentParameters,
+                                         &device),
                   D3D_OK);
         native = nativeDevice(device);
         ASSERT_NE(native, nullptr);
@@ -161,23 +169,20 @@ class NativeDeviceTest : public testing::Test {
                   D3D_OK);
     }
 
-    // The back buffer, top row first.
-    std::vector<Rgb> backBuffer() const {
-        std::vector<unsigned char> rows(std::size_t{TARGET_WIDTH} * TARGET_HEIGHT * 4);
+    // The back buffer as it is now.
+    Image backBuffer() const {
+        Image image{native->backBufferWidth(), native->backBufferHeight(), {}};
+        std::vector<unsigned char> rows(std::size_t{image.width} * image.height * 4);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, native->renderFramebuffer());
-        glReadPixels(0, 0, TARGET_WIDTH, TARGET_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-        std::vector<Rgb> pixels(std::size_t{TARGET_WIDTH} * TARGET_HEIGHT);
-        for (UINT y = 0; y < TARGET_HEIGHT; ++y) {
-            for (UINT x = 0; x < TARGET_WIDTH; ++x) {
-                const unsigned char* p = &rows[((TARGET_HEIGHT - 1 - y) * TARGET_WIDTH + x) * 4];
-                pixels[std::size_t{y} * TARGET_WIDTH + x] = {p[0], p[1], p[2]};
+        glReadPixels(0, 0, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height),
+                     GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        for (UINT y = image.height; y-- > 0;) {
+            for (UINT x = 0; x < image.width; ++x) {
+                const unsigned char* p = &rows[(std::size_t{y} * image.width + x) * 4];
+                image.pixels.push_back({p[0], p[1], p[2]});
             }
         }
-        return pixels;
-    }
-
-    static Rgb at(const std::vector<Rgb>& pixels, UINT x, UINT y) {
-        return pixels[std::size_t{y} * TARGET_WIDTH + x];
+        return image;
     }
 
     static constexpr D3DVERTEXELEMENT9 POSITION_ONLY[] = {
@@ -185,6 +190,7 @@ class NativeDeviceTest : public testing::Test {
     static constexpr const char* CLASS_NAME = "D3dxTestClass";
 
     HWND window = nullptr;
+    D3DPRESENT_PARAMETERS presentParameters = {};
     IDirect3D9* direct3d = nullptr;
     IDirect3DDevice9* device = nullptr;
     NativeDevice* native = nullptr;

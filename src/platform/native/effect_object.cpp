@@ -9,6 +9,7 @@
 #include "platform/d3dx.h"
 #include "platform/native/device.h"
 #include "platform/native/effect_format.h"
+#include "platform/native/gl_context.h"
 #include "platform/native/texture_object.h"
 
 namespace {
@@ -120,16 +121,6 @@ GLint addressMode(TextureAddress address) {
     }
 }
 
-float deviceMaxAnisotropy() {
-    if (!epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") &&
-        !epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
-        return 0.0f;
-    }
-    float level = 1.0f;
-    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &level);
-    return level;
-}
-
 GLuint makeSampler(const EffectSampler& states) {
     GLuint sampler = 0;
     glGenSamplers(1, &sampler);
@@ -141,10 +132,10 @@ GLuint makeSampler(const EffectSampler& states) {
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, addressMode(states.addressV));
     bool anisotropic = states.minFilter == TextureFilter::Anisotropic ||
                        states.magFilter == TextureFilter::Anisotropic;
-    float deviceLimit = deviceMaxAnisotropy();
-    if (anisotropic && deviceLimit >= 1.0f) {
-        float level = std::min(static_cast<float>(states.maxAnisotropy), deviceLimit);
-        glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, level);
+    GLint deviceLimit = maxTextureAnisotropy();
+    if (anisotropic && deviceLimit >= 1) {
+        glSamplerParameteri(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                            std::min(states.maxAnisotropy, deviceLimit));
     }
     return sampler;
 }

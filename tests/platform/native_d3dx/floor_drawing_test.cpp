@@ -94,34 +94,34 @@ class FloorDrawingTest : public NativeDeviceTest {
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
 
-    // The parameters as the program sets them each frame.
+    // The parameters as the program sets them each frame: the file must take every one.
     void setParameters(IDirect3DTexture9* colorTexture) {
         D3DXMATRIX identity, viewProjection;
         D3DXMatrixIdentity(&identity);
         D3DXMatrixMultiply(&viewProjection, &camera.getViewMatrix(), &camera.getProjectionMatrix());
-        effect->SetMatrix("worldMatrix", &identity);
-        effect->SetMatrix("worldInverseTransposeMatrix", &identity);
-        effect->SetMatrix("worldViewProjectionMatrix", &viewProjection);
-        effect->SetValue("cameraPos", &camera.getPosition(), 12);
+        EXPECT_EQ(effect->SetMatrix("worldMatrix", &identity), D3D_OK);
+        EXPECT_EQ(effect->SetMatrix("worldInverseTransposeMatrix", &identity), D3D_OK);
+        EXPECT_EQ(effect->SetMatrix("worldViewProjectionMatrix", &viewProjection), D3D_OK);
+        EXPECT_EQ(effect->SetValue("cameraPos", &camera.getPosition(), 12), D3D_OK);
         const Color4 globalAmbient{0, 0, 0, 1}, white{1, 1, 1, 1};
         const Vector3 lightDir{0, -1, 0}, lightPos{0, 8, 0};
-        effect->SetValue("globalAmbient", &globalAmbient, 16);
-        effect->SetValue("light.dir", &lightDir, 12);
-        effect->SetValue("light.pos", &lightPos, 12);
-        effect->SetValue("light.ambient", &white, 16);
-        effect->SetValue("light.diffuse", &white, 16);
-        effect->SetValue("light.specular", &white, 16);
-        effect->SetFloat("light.spotInnerCone", 0.52359879f);
-        effect->SetFloat("light.spotOuterCone", 1.74532926f);
-        effect->SetFloat("light.radius", 16.0f);
+        EXPECT_EQ(effect->SetValue("globalAmbient", &globalAmbient, 16), D3D_OK);
+        EXPECT_EQ(effect->SetValue("light.dir", &lightDir, 12), D3D_OK);
+        EXPECT_EQ(effect->SetValue("light.pos", &lightPos, 12), D3D_OK);
+        EXPECT_EQ(effect->SetValue("light.ambient", &white, 16), D3D_OK);
+        EXPECT_EQ(effect->SetValue("light.diffuse", &white, 16), D3D_OK);
+        EXPECT_EQ(effect->SetValue("light.specular", &white, 16), D3D_OK);
+        EXPECT_EQ(effect->SetFloat("light.spotInnerCone", 0.52359879f), D3D_OK);
+        EXPECT_EQ(effect->SetFloat("light.spotOuterCone", 1.74532926f), D3D_OK);
+        EXPECT_EQ(effect->SetFloat("light.radius", 16.0f), D3D_OK);
         const Color4 ambient{0.2f, 0.2f, 0.2f, 1}, diffuse{0.8f, 0.8f, 0.8f, 1}, black{0, 0, 0, 1};
-        effect->SetValue("material.ambient", &ambient, 16);
-        effect->SetValue("material.diffuse", &diffuse, 16);
-        effect->SetValue("material.emissive", &black, 16);
-        effect->SetValue("material.specular", &black, 16);
-        effect->SetFloat("material.shininess", 0.0f);
-        effect->SetTexture("colorMapTexture", colorTexture);
-        effect->SetTexture("normalMapTexture", normalMap);
+        EXPECT_EQ(effect->SetValue("material.ambient", &ambient, 16), D3D_OK);
+        EXPECT_EQ(effect->SetValue("material.diffuse", &diffuse, 16), D3D_OK);
+        EXPECT_EQ(effect->SetValue("material.emissive", &black, 16), D3D_OK);
+        EXPECT_EQ(effect->SetValue("material.specular", &black, 16), D3D_OK);
+        EXPECT_EQ(effect->SetFloat("material.shininess", 0.0f), D3D_OK);
+        EXPECT_EQ(effect->SetTexture("colorMapTexture", colorTexture), D3D_OK);
+        EXPECT_EQ(effect->SetTexture("normalMapTexture", normalMap), D3D_OK);
     }
 
     Image drawnFloor(IDirect3DTexture9* colorTexture) {
@@ -198,4 +198,16 @@ TEST_F(FloorDrawingTest, TheFloorsSamplersAreAnisotropicMipmappedAndRepeating) {
     glActiveTexture(GL_TEXTURE0);
     effect->EndPass();
     effect->End();
+}
+
+TEST_F(FloorDrawingTest, AShininessOfZeroGivesNoHighlightWhateverTheSpecularColour) {
+    Image matte = drawnFloor(colorMap);
+    const Color4 white{1, 1, 1, 1};
+    setParameters(colorMap);
+    ASSERT_EQ(effect->SetValue("material.specular", &white, 16), D3D_OK);
+    clear();
+    drawWith(effect, 2);
+    Image shiny = backBuffer();
+    EXPECT_EQ(meanOfRows(shiny, 0, TARGET_HEIGHT).brightness(),
+              meanOfRows(matte, 0, TARGET_HEIGHT).brightness());
 }

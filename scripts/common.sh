@@ -12,8 +12,8 @@ BUILD_PACKAGES=(
 # What the tests need on top: GoogleTest, a virtual display and X tools to drive it.
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev
-  xvfb xauth xdotool x11-utils
-  desktop-file-utils appstream
+  xvfb xauth xdotool x11-utils libx11-dev zlib1g-dev
+  desktop-file-utils appstream dpkg-dev file
 )
 
 install_missing() {

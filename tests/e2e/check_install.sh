@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks what a desktop user gets: the program,
+# its assets, a valid desktop entry that starts it in the assets folder, and valid AppStream
+# metadata. Then packages the build as a .deb and checks the package's contents.
+set -euo pipefail
+
+build="$(cd "$1" && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" ||
+    { cat "$work/install.log" >&2; fail "cmake --install failed"; exit 1; }
+
+[ -x "$prefix/bin/vantorel" ] || fail "bin/vantorel is missing or not executable"
+for asset in wood_color_map.jpg wood_normal_map.jpg normal_mapping.fx; do
+    cmp -s "$prefix/share/vantorel/$asset" "$(dirname "$0")/../../assets/$asset" ||
+        fail "share/vantorel/$asset is missing or differs from assets/$asset"
+done
+
+desktop="$prefix/share/applications/vantorel.desktop"
+if [ -f "$desktop" ]; then
+    # Hints count as complaints too: a clean entry prints nothing.
+    report="$(desktop-file-validate "$desktop" 2>&1)" || fail "desktop-file-validate failed"
+    [ -z "$report" ] || fail "desktop-file-validate: $report"
+    grep -qx "Exec=$prefix/bin/vantorel" "$desktop" ||
+        fail "the entry's Exec is not $prefix/bin/vantorel: $(grep '^Exec=' "$desktop")"
+    grep -qx "Path=$prefix/share/vantorel" "$desktop" ||
+        fail "the entry's Path is not $prefix/share/vantorel: $(grep '^Path=' "$desktop")"
+else
+    fail "share/applications/vantorel.desktop is missing"
+fi
+
+metainfo="$prefix/share/metainfo/io.github.vantorel.Vantorel.metainfo.xml"
+if [ -f "$metainfo" ]; then
+    appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||
+        { cat "$work/appstream.log" >&2; fail "appstreamcli validate failed"; }
+else
+    fail "share/metainfo/io.github.vantorel.Vantorel.metainfo.xml is missing"
+fi
+
+# The package installs under /usr, and its desktop entry must say so.
+(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1) ||
+    { cat "$work/cpack.log" >&2; fail "cpack failed"; exit 1; }
+deb="$(ls "$work"/package/*.deb 2>/dev/null | head -n 1)"
+if [ -n "$deb" ]; then
+    contents="$(dpkg-deb -c "$deb")"
+    for path in ./usr/bin/vantorel ./usr/share/vantorel/wood_color_map.jpg \
+        ./usr/share/vantorel/wood_normal_map.jpg ./usr/share/vantorel/normal_mapping.fx \
+        ./usr/share/applications/vantorel.desktop \
+        ./usr/share/metainfo/io.github.vantorel.Vantorel.metainfo.xml; do
+        grep -q " $path\$" <<<"$contents" || fail "the package lacks $path"
+    done
+    packagedEntry="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/vantorel.desktop)"
+    grep -qx "Exec=/usr/bin/vantorel" <<<"$packagedEntry" ||
+        fail "the package's entry does not run /usr/bin/vantorel: $(grep '^Exec=' <<<"$packagedEntry")"
+    grep -qx "Path=/usr/share/vantorel" <<<"$packagedEntry" ||
+        fail "the package's entry does not start in /usr/share/vantorel: $(grep '^Path=' <<<"$packagedEntry")"
+    depends="$(dpkg-deb -f "$deb" Depends)"
+    grep -q "libsdl2" <<<"$depends" || fail "the package does not depend on SDL2: $depends"
+else
+    fail "cpack made no .deb"
+fi
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures install checks failed" >&2
+    exit 1
+fi
+echo "install checks passed: layout, desktop entry, metainfo and $(basename "$deb")"

@@ -77,9 +77,14 @@ std::filesystem::path VantorelSession::assetPath(const std::string& name) const 
 }
 
 void VantorelSession::startProgram() {
+    startProgram(VANTOREL_PROGRAM, folder_);
+}
+
+void VantorelSession::startProgram(const std::string& program,
+                                   const std::filesystem::path& workingFolder) {
     SpawnOptions options;
-    options.argv = {VANTOREL_PROGRAM};
-    options.workingDirectory = folder_.string();
+    options.argv = {program};
+    options.workingDirectory = workingFolder.string();
     // As a user starts it: on this display, with SDL choosing its own driver.
     options.environment =
         environmentWith("SDL_VIDEODRIVER", "", environmentWith("DISPLAY", x_->displayName()));

@@ -34,7 +34,9 @@ class VantorelSession : public ::testing::Test {
 
     // The working folder's copy of an asset; tests may break it before the start.
     std::filesystem::path assetPath(const std::string& name) const;
+    // The built program in the working folder; or any program in any folder.
     void startProgram();
+    void startProgram(const std::string& program, const std::filesystem::path& workingFolder);
     // Waits for the "Vantorel" window and a first frame with floor and text in it.
     ::testing::AssertionResult waitForFirstFrame();
     // Waits for the program to end, closing each "Error" box it shows with the keyboard as a

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <sstream>
+#include <cmath>
 
 #include "picture_measures.h"
 #include "vantorel_session.h"

@@ -21,8 +21,6 @@ class XServer {
 
     // ":N", for DISPLAY.
     const std::string& displayName() const { return displayName_; }
-    int width() const { return width_; }
-    int height() const { return height_; }
 
     // A mapped window whose title is exactly title, searched through the whole tree.
     std::optional<WindowId> findWindow(const std::string& title) const;

@@ -1,4 +1,5 @@
 #include "platform/native/device.h"
+#include "platform/native/ref_counted.h"
 
 #include <algorithm>
 #include <vector>
@@ -50,18 +51,6 @@ NativeDevice::~NativeDevice() {
 
 NativeDevice* nativeDevice(IDirect3DDevice9* device) {
     return dynamic_cast<NativeDevice*>(device);
-}
-
-ULONG NativeDevice::AddRef() {
-    return ++references_;
-}
-
-ULONG NativeDevice::Release() {
-    const ULONG left = --references_;
-    if (left == 0) {
-        delete this;
-    }
-    return left;
 }
 
 void NativeDevice::makeContextCurrent() {

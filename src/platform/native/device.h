@@ -24,8 +24,9 @@
 #include "platform/direct3d.h"
 #include "platform/native/backend.h"
 #include "platform/native/geometry.h"
+#include "platform/native/ref_counted.h"
 
-class NativeDevice final : public IDirect3DDevice9 {
+class NativeDevice final : public RefCounted<IDirect3DDevice9> {
   public:
     // Makes the context and the back buffer for window; fills a zero back-buffer width or
     // height in parameters from the window's client size. Returns null with result set on
@@ -35,9 +36,6 @@ class NativeDevice final : public IDirect3DDevice9 {
 
     NativeDevice(const NativeDevice&) = delete;
     NativeDevice& operator=(const NativeDevice&) = delete;
-
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
     HRESULT TestCooperativeLevel() override;
@@ -97,7 +95,6 @@ class NativeDevice final : public IDirect3DDevice9 {
     static void freeFramebuffer(Framebuffer& target);
     void resolveInto(GLint windowWidth, GLint windowHeight);
 
-    ULONG references_ = 1;
     NativeWindow& window_;
     SDL_GLContext context_;
     D3DPRESENT_PARAMETERS parameters_ = {};

@@ -12,6 +12,7 @@
 #include "platform/native/backend.h"
 #include "platform/native/device.h"
 #include "platform/native/gl_context.h"
+#include "platform/native/ref_counted.h"
 
 struct AdapterCapabilities {
     std::vector<GLint> colorSamples;
@@ -32,20 +33,10 @@ static GLenum renderbufferFormat(D3DFORMAT format) {
     }
 }
 
-class NativeDirect3D final : public IDirect3D9 {
+class NativeDirect3D final : public RefCounted<IDirect3D9> {
   public:
     explicit NativeDirect3D(AdapterCapabilities capabilities)
         : capabilities_(std::move(capabilities)) {}
-
-    ULONG AddRef() override { return ++references_; }
-
-    ULONG Release() override {
-        const ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
 
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override {
         SDL_DisplayMode desktop;
@@ -112,7 +103,6 @@ class NativeDirect3D final : public IDirect3D9 {
         return hardware != software && (!pure || hardware);
     }
 
-    ULONG references_ = 1;
     AdapterCapabilities capabilities_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "platform/directinput.h"
 #include "platform/native/backend.h"
+#include "platform/native/ref_counted.h"
 #include "platform/native/scan_codes.h"
 
 static constexpr HRESULT DIERR_INVALIDPARAM = E_INVALIDARG;
@@ -17,20 +18,9 @@ static constexpr HRESULT E_NOINTERFACE = makeResult(0x80004002u);
 
 enum class InputKind { keyboard, mouse };
 
-class NativeInputDevice final : public IDirectInputDevice8A {
+class NativeInputDevice final : public RefCounted<IDirectInputDevice8A> {
   public:
     explicit NativeInputDevice(InputKind kind) : kind_(kind) {}
-
-    ULONG AddRef() override { return ++references_; }
-
-    ULONG Release() override {
-        const ULONG left = --references_;
-        if (left == 0) {
-            Unacquire();
-            delete this;
-        }
-        return left;
-    }
 
     HRESULT SetDataFormat(const DIDATAFORMAT* format) override {
         if (acquired_) {
@@ -113,7 +103,8 @@ class NativeInputDevice final : public IDirectInputDevice8A {
     }
 
   private:
-    ~NativeInputDevice() = default;
+    // A device given back while acquired gives the mouse back to the system first.
+    ~NativeInputDevice() { Unacquire(); }
 
     bool windowFocused() const {
         const NativeWindow* window = nativeWindow(window_);
@@ -162,7 +153,6 @@ class NativeInputDevice final : public IDirectInputDevice8A {
         }
     }
 
-    ULONG references_ = 1;
     InputKind kind_;
     DWORD dataSize_ = 0;
     HWND window_ = nullptr;
@@ -172,18 +162,8 @@ class NativeInputDevice final : public IDirectInputDevice8A {
     unsigned focusLossesAtAcquire_ = 0;
 };
 
-class NativeDirectInput final : public IDirectInput8A {
+class NativeDirectInput final : public RefCounted<IDirectInput8A> {
   public:
-    ULONG AddRef() override { return ++references_; }
-
-    ULONG Release() override {
-        const ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
-
     HRESULT CreateDevice(REFGUID device, IDirectInputDevice8A** inputDevice,
                          IUnknown* outer) override {
         if (inputDevice == nullptr || outer != nullptr) {
@@ -202,8 +182,6 @@ class NativeDirectInput final : public IDirectInput8A {
 
   private:
     ~NativeDirectInput() = default;
-
-    ULONG references_ = 1;
 };
 
 HRESULT DirectInput8Create(HINSTANCE instance, DWORD version, REFIID interfaceId, void** out,

@@ -10,6 +10,7 @@
 #include "platform/native/device.h"
 #include "platform/native/effect_format.h"
 #include "platform/native/gl_context.h"
+#include "platform/native/ref_counted.h"
 #include "platform/native/texture_object.h"
 
 namespace {
@@ -17,18 +18,10 @@ namespace {
 // Effect sources are text of a few KiB; anything this large is not one.
 constexpr std::size_t MAX_EFFECT_FILE_BYTES = 1u << 20;
 
-class NativeBuffer final : public ID3DXBuffer {
+class NativeBuffer final : public RefCounted<ID3DXBuffer> {
   public:
     explicit NativeBuffer(std::string text) : bytes_(std::move(text)) {}
 
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
     // The text with its terminating zero byte, which std::string keeps after its end.
     void* GetBufferPointer() override { return bytes_.data(); }
     DWORD GetBufferSize() override { return static_cast<DWORD>(bytes_.size() + 1); }
@@ -36,7 +29,6 @@ class NativeBuffer final : public ID3DXBuffer {
   private:
     ~NativeBuffer() = default;
 
-    ULONG references_ = 1;
     std::string bytes_;
 };
 
@@ -217,7 +209,7 @@ std::string located(std::string_view fileName, int line, std::string_view messag
 
 }  // namespace
 
-class NativeEffect final : public ID3DXEffect {
+class NativeEffect final : public RefCounted<ID3DXEffect> {
   public:
     // Compiles and links every pass; throws EffectError with the compiler's text.
     NativeEffect(NativeDevice* device, const EffectDescription& description,
@@ -231,15 +223,6 @@ class NativeEffect final : public ID3DXEffect {
             device_->Release();
             throw;
         }
-    }
-
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
     }
 
     HRESULT SetMatrix(D3DXHANDLE name, const D3DXMATRIX* matrix) override {
@@ -462,7 +445,6 @@ class NativeEffect final : public ID3DXEffect {
     void collectParameters(std::size_t program, const EffectPass& pass, std::string_view fileName);
     void makeSamplers(const EffectDescription& description);
 
-    ULONG references_ = 1;
     NativeDevice* device_;
     std::vector<GLuint> programs_;
     std::vector<std::pair<std::string, std::string>> programStages_;  // vertex, fragment

@@ -5,6 +5,7 @@
 #include "platform/native/device.h"
 #include "platform/native/font_atlas.h"
 #include "platform/native/font_layout.h"
+#include "platform/native/ref_counted.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ struct TextDrawingState {
 
 // The glyphs are rasterised once into an atlas texture; each DrawTextA lays its text out
 // into quads in a buffer that only grows, so a frame's text costs no allocation.
-class NativeFont final : public ID3DXFont {
+class NativeFont final : public RefCounted<ID3DXFont> {
   public:
     NativeFont(NativeDevice* device, const GlyphAtlas& atlas, GLuint program)
         : device_(device), atlas_(atlas), program_(program) {
@@ -163,15 +164,6 @@ class NativeFont final : public ID3DXFont {
         glUseProgram(program_);
         glUniform1i(glGetUniformLocation(program_, "atlas"), 0);
         glUseProgram(0);
-    }
-
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
     }
 
     INT DrawTextA(ID3DXSprite*, LPCSTR text, INT count, RECT* rect, DWORD format,
@@ -268,7 +260,6 @@ class NativeFont final : public ID3DXFont {
         return static_cast<float>((color >> shift) & 0xFF) / 255.0f;
     }
 
-    ULONG references_ = 1;
     NativeDevice* device_;
     GlyphAtlas atlas_;
     GLuint program_;

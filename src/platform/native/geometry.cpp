@@ -1,4 +1,5 @@
 #include "platform/native/geometry.h"
+#include "platform/native/ref_counted.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,7 +10,7 @@
 
 // A declaration keeps its elements and one vertex array whose enabled attributes are its
 // usages' locations; the attribute pointers follow the bound stream at each draw.
-class NativeVertexDeclaration final : public IDirect3DVertexDeclaration9 {
+class NativeVertexDeclaration final : public RefCounted<IDirect3DVertexDeclaration9> {
   public:
     struct Element {
         GLuint location;
@@ -26,15 +27,6 @@ class NativeVertexDeclaration final : public IDirect3DVertexDeclaration9 {
             glEnableVertexAttribArray(element.location);
         }
         glBindVertexArray(0);
-    }
-
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
     }
 
     // Points the attributes at a vertex of stride bytes starting offset bytes into buffer.
@@ -60,7 +52,6 @@ class NativeVertexDeclaration final : public IDirect3DVertexDeclaration9 {
         device_->Release();
     }
 
-    ULONG references_ = 1;
     NativeDevice* device_;
     std::vector<Element> elements_;
     UINT extent_;
@@ -68,20 +59,11 @@ class NativeVertexDeclaration final : public IDirect3DVertexDeclaration9 {
 };
 
 // The vertices live in a GL buffer only; Lock maps it, so nothing is kept twice.
-class NativeVertexBuffer final : public IDirect3DVertexBuffer9 {
+class NativeVertexBuffer final : public RefCounted<IDirect3DVertexBuffer9> {
   public:
     NativeVertexBuffer(NativeDevice* device, GLuint buffer, UINT length)
         : device_(device), buffer_(buffer), length_(length) {
         device_->AddRef();
-    }
-
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
     }
 
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override {
@@ -133,7 +115,6 @@ class NativeVertexBuffer final : public IDirect3DVertexBuffer9 {
         device_->Release();
     }
 
-    ULONG references_ = 1;
     NativeDevice* device_;
     GLuint buffer_;
     UINT length_;

@@ -1,4 +1,5 @@
 #include "platform/native/texture_object.h"
+#include "platform/native/ref_counted.h"
 
 #include <new>
 
@@ -65,19 +66,10 @@ class RowLayout {
 
 // One mipmap level, locked as a whole: the texels are copied out of GL at LockRect and put
 // back at UnlockRect.
-class NativeSurface final : public IDirect3DSurface9 {
+class NativeSurface final : public RefCounted<IDirect3DSurface9> {
   public:
     NativeSurface(NativeTexture* texture, UINT level) : texture_(texture), level_(level) {
         texture_->AddRef();
-    }
-
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
     }
 
     HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) override {
@@ -118,7 +110,6 @@ class NativeSurface final : public IDirect3DSurface9 {
                rect.top < rect.bottom && rect.right <= width && rect.bottom <= height;
     }
 
-    ULONG references_ = 1;
     NativeTexture* texture_;
     UINT level_;
     std::vector<BYTE> staging_;  // empty while unlocked
@@ -171,18 +162,6 @@ HRESULT NativeTexture::create(NativeDevice* device, UINT width, UINT height, UIN
     }
     *texture = new NativeTexture(device, name, width, height, levels, format);
     return D3D_OK;
-}
-
-ULONG NativeTexture::AddRef() {
-    return ++references_;
-}
-
-ULONG NativeTexture::Release() {
-    ULONG left = --references_;
-    if (left == 0) {
-        delete this;
-    }
-    return left;
 }
 
 HRESULT NativeTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {

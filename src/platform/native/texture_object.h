@@ -8,10 +8,11 @@
 #include <epoxy/gl.h>
 
 #include "platform/direct3d.h"
+#include "platform/native/ref_counted.h"
 
 class NativeDevice;
 
-class NativeTexture final : public IDirect3DTexture9 {
+class NativeTexture final : public RefCounted<IDirect3DTexture9> {
   public:
     // levels 0 asks for the complete chain; more than that gives the complete chain. Fails
     // with D3DERR_INVALIDCALL for an empty or too large size or a format it does not offer
@@ -19,8 +20,6 @@ class NativeTexture final : public IDirect3DTexture9 {
     static HRESULT create(NativeDevice* device, UINT width, UINT height, UINT levels,
                           D3DFORMAT format, NativeTexture** texture);
 
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
 
     GLuint name() const { return name_; }
@@ -44,7 +43,6 @@ class NativeTexture final : public IDirect3DTexture9 {
 
     void upload(UINT level, const BYTE* pixels, std::size_t pitch);
 
-    ULONG references_ = 1;
     NativeDevice* device_;
     GLuint name_;
     UINT width_;

@@ -3,16 +3,18 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Debian packages the program needs to build and run.
+# Debian packages the build needs: the program's libraries, and the test and benchmark
+# libraries, since one configuration builds them all.
 BUILD_PACKAGES=(
-  cmake ninja-build g++ pkg-config libbenchmark-dev
+  cmake ninja-build g++ pkg-config
   libsdl2-dev libepoxy-dev libturbojpeg0-dev libfreetype-dev libfontconfig-dev
   fonts-liberation2
+  libgtest-dev libgmock-dev libbenchmark-dev libx11-dev zlib1g-dev
 )
-# What the tests need on top: GoogleTest, a virtual display and X tools to drive it.
+# What running the tests needs on top: a virtual display, X tools to drive it, and the
+# validators and packaging tools of the install checks.
 TEST_PACKAGES=(
-  libgtest-dev libgmock-dev
-  xvfb xauth xdotool x11-utils libx11-dev zlib1g-dev
+  xvfb xauth xdotool x11-utils
   desktop-file-utils appstream dpkg-dev file
 )
 
@@ -32,13 +34,15 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Configures a preset on first use only; ninja then rebuilds just what changed.
+# Configures a preset on first use only; ninja then rebuilds just what changed. Further
+# arguments go to the build, e.g. --target vantorel.
 build_preset() {
   local preset="$1"
+  shift
   if [ ! -f "$ROOT/build/$preset/CMakeCache.txt" ]; then
     cmake --preset "$preset" -S "$ROOT" >/dev/null
   fi
-  cmake --build --preset "$preset"
+  cmake --build --preset "$preset" "$@"
 }
 
 # Starts a private X server (1920 x 1080) for the tests that need a display, exports DISPLAY,

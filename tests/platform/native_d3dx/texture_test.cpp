@@ -74,18 +74,11 @@ std::vector<BYTE> claimingSize(std::vector<BYTE> file, int width, int height) {
     return file;
 }
 
-// The ramp with sampling factors TurboJPEG can neither write nor name, by ImageMagick's
-// encoder.
-std::vector<BYTE> oddlySampledRamp(const std::filesystem::path& folder) {
-    std::vector<BYTE> pixels = rampPixels(64, 48, false);
-    std::filesystem::path source = folder / "ramp.ppm";
-    std::filesystem::path path = folder / "sampled_3x1.jpg";
-    std::ofstream(source, std::ios::binary) << "P6\n64 48\n255\n"
-                                            << std::string(pixels.begin(), pixels.end());
-    std::string command = "convert '" + source.string() + "' -quality 95 -sampling-factor 3x1 '" +
-                          path.string() + "' 2>/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream file(path, std::ios::binary);
+// A 64 x 48 ramp with sampling factors TurboJPEG can neither write nor name (3 x 1), made
+// once by another encoder and kept beside the tests.
+std::vector<BYTE> oddlySampledRamp() {
+    std::ifstream file(VANTOREL_TEST_DATA_DIR "/ramp_sampled_3x1.jpg", std::ios::binary);
+    EXPECT_TRUE(file) << "missing test file ramp_sampled_3x1.jpg";
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
@@ -121,7 +114,7 @@ TEST_F(TextureTest, JpegFilesLoadWithACompleteChainOrFailCleanly) {
         {"greyscale", compressedRamp(64, 48, TJSAMP_GRAY), true, 64, 48, true},
         {"4:4:4", compressedRamp(64, 48, TJSAMP_444), true, 64, 48},
         {"1000 x 600, 4:2:2", compressedRamp(1000, 600, TJSAMP_422), true, 1000, 600},
-        {"3 x 1 sampling", oddlySampledRamp(scratch), true, 64, 48},
+        {"3 x 1 sampling", oddlySampledRamp(), true, 64, 48},
         {"8192 a side", compressedRamp(8192, 8, TJSAMP_420), true, 8192, 8},
         {"8193 a side", compressedRamp(8193, 8, TJSAMP_420), false},
         {"truncated", std::vector<BYTE>(baseline.begin(), baseline.begin() + baseline.size() / 2),

@@ -1,0 +1,131 @@
+// Frame rate of the real program on the native backend: its own start-up (window class,
+// window, thread pinning, device, scene), then rounds of the frames its message loop runs while
+// the window is active, each round timed on the monotonic clock. Not a test. Run it from the
+// assets folder on a display, e.g.
+//   cd assets && DISPLAY=:64 ../build/perf/bench/vantorel_frame_rate [frames] [rounds]
+// It prints every round's frames per second and their median.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "app/app.h"
+#include "gfx/device.h"
+#include "gfx/scene_resources.h"
+#include "platform/kernel.h"
+#include "render/scene_drawing.h"
+#include "timing/frame_timer.h"
+
+namespace {
+
+constexpr int DEFAULT_FRAMES = 300;
+constexpr int DEFAULT_ROUNDS = 5;
+// Shader variants compile on their first draws: those frames are left out.
+constexpr int WARM_UP_FRAMES = 60;
+
+bool startProgram(HINSTANCE instance) {
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = "D3D9WindowClass";
+    if (!RegisterClassExA(&windowClass)) {
+        return false;
+    }
+    windowHandle = createAppWindow(windowClass);
+    if (!windowHandle) {
+        return false;
+    }
+    pinMainThread();
+    if (!init()) {
+        return false;
+    }
+    ShowWindow(windowHandle, SW_SHOWDEFAULT);
+    UpdateWindow(windowHandle);
+    return true;
+}
+
+// False once the quit message comes.
+bool drainMessages() {
+    MSG message = {};
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            return false;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return true;
+}
+
+// One pass of the message loop with the window active.
+bool runFrame() {
+    if (!drainMessages()) {
+        return false;
+    }
+    windowActive = true;
+    updateFrame(getElapsedTimeInSeconds());
+    if (device->TestCooperativeLevel() != D3DERR_DEVICENOTRESET || resetDevice()) {
+        renderFrame();
+    }
+    return true;
+}
+
+// Frames per second over frames passes, or a negative value when the program was closed.
+double timedRound(int frames) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) {
+        if (!runFrame()) {
+            return -1.0;
+        }
+    }
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    return frames / seconds.count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+int positiveArgument(int argc, char** argv, int index, int fallback) {
+    return argc > index ? std::max(std::atoi(argv[index]), 1) : fallback;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int frames = positiveArgument(argc, argv, 1, DEFAULT_FRAMES);
+    const int rounds = positiveArgument(argc, argv, 2, DEFAULT_ROUNDS);
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    if (!startProgram(instance)) {
+        std::fprintf(stderr, "vantorel_frame_rate: the program did not start\n");
+        cleanup();
+        UnregisterClassA("D3D9WindowClass", instance);
+        return 1;
+    }
+    std::vector<double> rates;
+    bool closed = timedRound(WARM_UP_FRAMES) < 0;
+    for (int round = 0; round < rounds && !closed; ++round) {
+        const double rate = timedRound(frames);
+        closed = rate < 0;
+        if (!closed) {
+            std::printf("round %d: %.1f fps\n", round + 1, rate);
+            rates.push_back(rate);
+        }
+    }
+    if (!rates.empty()) {
+        std::printf("median of %zu rounds of %d frames: %.1f fps (%u x %u, %ux MSAA, %ux AF)\n",
+                    rates.size(), frames, median(rates), presentParams.BackBufferWidth,
+                    presentParams.BackBufferHeight, msaaSamples, maxAnisotropy);
+    }
+    cleanup();
+    UnregisterClassA("D3D9WindowClass", instance);
+    return closed ? 1 : 0;
+}

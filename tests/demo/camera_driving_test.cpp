@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 #include "app/app.h"
 #include "camera/camera.h"
@@ -147,6 +148,13 @@ TEST_F(CameraDrivingTest, SidewaysKeysYawInFlightWithoutStrafing) {
     EXPECT_EQ(camera.getCurrentVelocity().x, 0.0f);
 }
 
+TEST_F(CameraDrivingTest, MouseTowardTheUserRaisesTheNoseInFlight) {
+    setFlightMode(true);
+    frame(SIXTEENTH, 0, 10);
+    expectNear(camera.getZAxis(), {0.0f, sinDegrees(3.0f), cosDegrees(3.0f)});
+    expectNear(camera.getXAxis(), {1.0f, 0.0f, 0.0f});
+}
+
 TEST_F(CameraDrivingTest, SidewaysMouseRollsInFlightWithoutYawing) {
     setFlightMode(true);
     frame(SIXTEENTH, 10, 0);
@@ -183,3 +191,67 @@ TEST_F(CameraDrivingTest, ForwardAndRightFirstPressedTogetherCancelOnlyTheSidewa
     expectNear(direction, {1.0f, 0.0f, 1.0f}, 0.0f);
     expectNear(camera.getCurrentVelocity(), {0.0f, 0.25f, -1.5f}, 0.0f);
 }
+
+struct MovementKey {
+    const char* name;
+    BYTE key;
+    Vector3 step;  // the row's step; its axis is the one a new press stops
+};
+
+void PrintTo(const MovementKey& movement, std::ostream* out) {
+    *out << movement.name;
+}
+
+class MovementKeyTest : public CameraDrivingTest,
+                        public ::testing::WithParamInterface<MovementKey> {
+  protected:
+    Vector3 pushedDirection() {
+        Keyboard::instance().update();
+        Vector3 direction;
+        movementDirectionFromKeys(direction);
+        return direction;
+    }
+};
+
+// Only the first frame of each press stops the camera on the key's axis.
+TEST_P(MovementKeyTest, PushesItsAxisAndStopsItOnlyWhenFirstPressed) {
+    const MovementKey& movement = GetParam();
+    const Vector3 moving = {1.5f, 0.25f, -1.5f};
+    const Vector3 stopped = {movement.step.x != 0.0f ? 0.0f : moving.x,
+                             movement.step.y != 0.0f ? 0.0f : moving.y,
+                             movement.step.z != 0.0f ? 0.0f : moving.z};
+
+    camera.setCurrentVelocity(moving);
+    pressKey(movement.key);
+    expectNear(pushedDirection(), movement.step, 0.0f);
+    expectNear(camera.getCurrentVelocity(), stopped, 0.0f);
+
+    camera.setCurrentVelocity(moving);
+    expectNear(pushedDirection(), movement.step, 0.0f);
+    expectNear(camera.getCurrentVelocity(), moving, 0.0f);
+
+    releaseKey(movement.key);
+    expectNear(pushedDirection(), {}, 0.0f);
+    expectNear(camera.getCurrentVelocity(), moving, 0.0f);
+
+    pressKey(movement.key);
+    expectNear(pushedDirection(), movement.step, 0.0f);
+    expectNear(camera.getCurrentVelocity(), stopped, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKey, MovementKeyTest,
+                         ::testing::Values(MovementKey{"W", DIK_W, {0.0f, 0.0f, 1.0f}},
+                                           MovementKey{"Up", DIK_UP, {0.0f, 0.0f, 1.0f}},
+                                           MovementKey{"S", DIK_S, {0.0f, 0.0f, -1.0f}},
+                                           MovementKey{"Down", DIK_DOWN, {0.0f, 0.0f, -1.0f}},
+                                           MovementKey{"D", DIK_D, {1.0f, 0.0f, 0.0f}},
+                                           MovementKey{"Right", DIK_RIGHT, {1.0f, 0.0f, 0.0f}},
+                                           MovementKey{"A", DIK_A, {-1.0f, 0.0f, 0.0f}},
+                                           MovementKey{"Left", DIK_LEFT, {-1.0f, 0.0f, 0.0f}},
+                                           MovementKey{"E", DIK_E, {0.0f, 1.0f, 0.0f}},
+                                           MovementKey{"PageUp", DIK_PRIOR, {0.0f, 1.0f, 0.0f}},
+                                           MovementKey{"Q", DIK_Q, {0.0f, -1.0f, 0.0f}},
+                                           MovementKey{"PageDown", DIK_NEXT, {0.0f, -1.0f, 0.0f}}),
+                         [](const ::testing::TestParamInfo<MovementKey>& param) {
+                             return param.param.name;
+                         });

@@ -10,6 +10,7 @@
 #include "demo/camera_driving.h"
 #include "gfx/device.h"
 #include "gfx/scene_resources.h"
+#include "input/mouse.h"
 #include "platform/scripted/script.h"
 #include "timing/frame_timer.h"
 
@@ -86,6 +87,14 @@ TEST_F(OverlayTextTest, StatisticsShowTwoDecimalsWithTheSignAndWholeNumbersPlain
     EXPECT_NE(text.find("  Position: x:-0.00 y:4.00 z:7.50\n"), std::string::npos);
     EXPECT_NE(text.find("  Velocity: x:-2.00 y:0.01 z:1.00\n"), std::string::npos);
     EXPECT_NE(text.find("  Behavior: Flight\n"), std::string::npos);
+    EXPECT_NE(text.find("  Rotation speed: 1.25\n"), std::string::npos);
+}
+
+TEST_F(OverlayTextTest, StatisticsShowTheMouseSettingsAsChanged) {
+    Mouse::instance().setSmoothingEnabled(false);
+    Mouse::instance().setWeightModifier(0.7f);
+    EXPECT_NE(composeOverlayText().find("Mouse\n  Smoothing: disabled\n  Sensitivity: 0.70\n"),
+              std::string::npos);
 }
 
 TEST_F(OverlayTextTest, BehaviourOutsideTheTwoShowsUnknown) {

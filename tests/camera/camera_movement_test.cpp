@@ -119,21 +119,30 @@ TEST(CameraMovement, AtRestWithoutPushStaysPut) {
     expectSameState(cam, before);
 }
 
-// An axis nobody pushes whose speed is below 1e-6 counts as at rest and does not move.
+// An axis nobody pushes whose speed is below 1e-6 counts as at rest and does not move; a
+// pushed axis moves by the acceleration's part however slow it is.
 TEST(CameraMovement, NeglectsATinyVelocityOnAnAxisNobodyPushes) {
     struct Case {
-        float verticalVelocity;
+        const char* name;
+        float verticalVelocity, verticalPush;
         bool moves;
+        float velocityAfter;
     };
-    for (const Case& c : {Case{1e-7f, false}, Case{-9e-7f, false}, Case{1e-5f, true}}) {
-        SCOPED_TRACE(c.verticalVelocity);
+    const Case cases[] = {
+        {"1e-7, not pushed", 1e-7f, 0, false, 0},
+        {"-9e-7, not pushed", -9e-7f, 0, false, 0},
+        {"exactly 1e-6, not pushed", 1e-6f, 0, true, 0},
+        {"1e-7, pushed up", 1e-7f, 1, true, 1e-7f + VELOCITY_STEP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Camera cam = startUpCamera();
         cam.setPosition({0, 0, 0});
         cam.setCurrentVelocity({0, c.verticalVelocity, 2});
-        cam.updatePosition({0, 0, 1}, FRAME_TIME);
+        cam.updatePosition({0, c.verticalPush, 1}, FRAME_TIME);
         EXPECT_EQ(cam.getPosition().y != 0.0f, c.moves);
         EXPECT_GT(cam.getPosition().z, 0.03f);
-        EXPECT_EQ(cam.getCurrentVelocity().y, 0.0f);
+        EXPECT_NEAR(cam.getCurrentVelocity().y, c.velocityAfter, NEAR);
     }
 }
 

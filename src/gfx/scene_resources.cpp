@@ -50,7 +50,7 @@ void initApplication() {
     initFloor();
 }
 
-// ClearType from version 5.1 on, except 5.2; antialiased text before and on 5.2.
+// ClearType on version 5.1 and from 6.0 on; antialiased text on every other version.
 static DWORD fontQualityForVersion(DWORD version) {
     const DWORD major = version & 0xFF;
     const DWORD minor = (version >> 8) & 0xFF;

@@ -156,7 +156,7 @@ TEST_F(SceneResources, TheEffectIsCreatedFromItsFileWithoutPreshadersOrCloning) 
 class FontForVersion : public ::testing::TestWithParam<std::pair<DWORD, DWORD>> {};
 
 // Each case runs in a process of its own: the quality is worked out once per run.
-TEST_P(FontForVersion, UsesClearTypeFromVersionFivePointOneExceptFivePointTwo) {
+TEST_P(FontForVersion, UsesClearTypeOnFivePointOneAndFromSixOn) {
     const auto [version, quality] = GetParam();
     script().version = version;
     ASSERT_TRUE(initD3D());
@@ -170,6 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, FontForVersion,
                          ::testing::Values(std::pair<DWORD, DWORD>{0x0005, ANTIALIASED_QUALITY},
                                            std::pair<DWORD, DWORD>{0x0105, CLEARTYPE_QUALITY},
                                            std::pair<DWORD, DWORD>{0x0205, ANTIALIASED_QUALITY},
+                                           std::pair<DWORD, DWORD>{0x0305, ANTIALIASED_QUALITY},
                                            std::pair<DWORD, DWORD>{0x0006, CLEARTYPE_QUALITY},
                                            std::pair<DWORD, DWORD>{0x020A, CLEARTYPE_QUALITY},
                                            std::pair<DWORD, DWORD>{0x0104, ANTIALIASED_QUALITY}));
@@ -195,6 +196,8 @@ TEST_F(SceneResources, TheFontIsTenPointBoldArialForTheScreensDotsPerInch) {
         releaseObject(font);
     }
     EXPECT_THAT(script().callsStartingWith("ReleaseDC"), SizeIs(4));
+    // The quality is worked out once per run.
+    EXPECT_THAT(script().callsStartingWith("GetVersion"), SizeIs(1));
 }
 
 TEST_F(SceneResources, WithoutTheScreensDeviceContextTheFontGetsTheDefaultHeight) {

@@ -95,6 +95,20 @@ TEST_F(FullScreen, CoversTheScreenWithATopmostPopupAndAScreenSizedBackBuffer) {
     expectProjectionFor(1920.0f / 1080.0f);
 }
 
+TEST_F(FullScreen, LeavingRestoresTheStylesThenTheFrameThenThePlace) {
+    toggleFullScreen();
+    script().calls.clear();
+
+    toggleFullScreen();
+
+    EXPECT_THAT(
+        windowCalls(),
+        ElementsAre("SetWindowLongA(window, -20, 0x300)", "SetWindowLongA(window, -16, 0x6ca0000)",
+                    "SetWindowPos(window, notopmost, 0, 0, 0, 0, 0x63)",
+                    "SetWindowPos(window, notopmost, 477, 244, 966, 569, 0x40)",
+                    "device.Reset(960, 540, 1)"));
+}
+
 TEST_F(FullScreen, TwoSwitchesGiveTheWindowBackAsItWas) {
     // Moved after start-up: the saved state is taken anew at each switch.
     SetWindowPos(windowHandle, nullptr, 100, 50, 0, 0, SWP_NOSIZE);

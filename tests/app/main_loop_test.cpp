@@ -1,10 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "camera/camera.h"
 #include "gfx/device.h"
 #include "platform/scripted/script.h"
 #include "program_fixture.h"
@@ -76,6 +79,26 @@ TEST(MainLoop, TheUpdateReadsKeyboardThenMouseBeforeHandingTheEffectItsValues) {
     EXPECT_GE(keyboard, 0);
     EXPECT_LT(keyboard, mouse);
     EXPECT_LT(mouse, effect);
+}
+
+TEST(MainLoop, KeysActOnTheSameFramesCameraWhichTheEffectThenReceives) {
+    // Space and sideways mouse motion in the last frame: the motion rolls the camera only if
+    // the switch to flight came first; in first person it would only turn it.
+    runFrames(2, [](int frame) {
+        script().keys = {};
+        if (frame == 2) {
+            pressKey(DIK_SPACE);
+            script().mouseStates.push_back({40, 0, 0, {}});
+        }
+    });
+
+    EXPECT_EQ(camera.getBehavior(), Flight);
+    EXPECT_GT(std::abs(camera.getXAxis().y), 0.01f);
+    Matrix4 viewProjection;
+    D3DXMatrixMultiply(&viewProjection, &camera.getViewMatrix(), &camera.getProjectionMatrix());
+    const std::vector<BYTE>& received = script().effectValues.at("worldViewProjectionMatrix");
+    ASSERT_EQ(received.size(), sizeof viewProjection);
+    EXPECT_EQ(std::memcmp(received.data(), &viewProjection, sizeof viewProjection), 0);
 }
 
 TEST(MainLoop, ALostDeviceStillUpdatesAndDraws) {

@@ -39,7 +39,8 @@ static void changeSensitivity(Mouse& mouse, float step) {
     mouse.setWeightModifier(sensitivity);
 }
 
-// Alt must already be down; Enter is the edge. The keypad's Enter does not count.
+// Alt only has to be down, even if it went down in this frame; Enter must go down now. The
+// keypad's Enter does not count.
 static bool fullScreenRequested(const Keyboard& keyboard) {
     const bool altDown = keyboard.keyDown(DIK_LMENU) || keyboard.keyDown(DIK_RMENU);
     return altDown && keyboard.keyPressed(DIK_RETURN);

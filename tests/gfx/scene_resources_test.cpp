@@ -141,6 +141,16 @@ TEST_F(SceneResources, TheCompilerTextEndsAtItsZeroByte) {
     EXPECT_EQ(initApplicationError(), "line 3: error");
 }
 
+TEST_F(SceneResources, WarningsOfAnEffectThatCompilesAreDiscarded) {
+    script().effectErrors = "normal_mapping.fx(12): warning: 'unused' is never read";
+
+    EXPECT_TRUE(loadEffect());
+
+    EXPECT_NE(effect, nullptr);
+    EXPECT_TRUE(script().called("errors.Release()"));
+    EXPECT_THAT(script().liveObjects(), Each(::testing::Ne("errors")));
+}
+
 TEST_F(SceneResources, TheEffectIsCreatedFromItsFileWithoutPreshadersOrCloning) {
     ASSERT_TRUE(initFont() && initNullTexture());
     script().calls.clear();

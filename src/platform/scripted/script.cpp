@@ -971,7 +971,7 @@ HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR fileName,
     *effect = SUCCEEDED(result) ? new ScriptedEffect : nullptr;
     const std::string& text = script().effectErrors;
     if (errors != nullptr) {
-        *errors = FAILED(result) && !text.empty() ? new ScriptedBuffer(text) : nullptr;
+        *errors = text.empty() ? nullptr : new ScriptedBuffer(text);
     }
     return result;
 }

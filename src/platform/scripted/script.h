@@ -112,8 +112,8 @@ struct Script {
     std::vector<D3DVERTEXELEMENT9> vertexElements;  // of the last vertex declaration
 
     // --- Utility services ---
-    // Text of the error buffer that a failing D3DXCreateEffectFromFileA hands out; empty:
-    // no buffer.
+    // Text of the buffer that D3DXCreateEffectFromFileA hands out: the compiler's errors when
+    // the call fails, its warnings when it succeeds; empty: no buffer.
     std::string effectErrors;
     UINT passCount = 1;
     // Values the effect last received, by parameter name, as raw bytes.

@@ -11,10 +11,11 @@ BUILD_PACKAGES=(
   fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev zlib1g-dev
 )
-# What running the tests needs on top: a virtual display, X tools to drive it, and the
-# validators and packaging tools of the install checks.
+# What running the tests needs on top: a virtual display (with the core fonts that SDL's
+# message box asks the X server for), X tools to drive it, and the validators and packaging
+# tools of the install checks.
 TEST_PACKAGES=(
-  xvfb xauth xdotool x11-utils
+  xvfb xauth xfonts-base xdotool x11-utils
   desktop-file-utils appstream dpkg-dev file
 )
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <regex>
 #include <utility>
 
@@ -61,6 +62,20 @@ std::vector<std::string_view> words(std::string_view line) {
     return result;
 }
 
+// A word of the file as a message shows it: in quotes, and cut short when it runs long.
+std::string quoted(std::string_view word) {
+    constexpr std::size_t LONGEST = 40;
+    if (word.size() <= LONGEST) {
+        return "'" + std::string(word) + "'";
+    }
+    return "'" + std::string(word.substr(0, LONGEST)) + "...'";
+}
+
+// Control characters other than white space mean a binary file, not an effect source.
+bool isTextByte(unsigned char byte) {
+    return byte >= 0x20 ? byte != 0x7F : std::isspace(byte) != 0;
+}
+
 bool isIdentifier(std::string_view word) {
     if (word.empty() || std::isdigit(static_cast<unsigned char>(word.front()))) {
         return false;
@@ -89,8 +104,8 @@ Value choose(std::string_view key, std::string_view word, const Choice<Value> (&
         allowed += allowed.empty() ? "" : ", ";
         allowed += choice.word;
     }
-    throw ParseError{line, "'" + std::string(word) + "' is not a value of " + std::string(key) +
-                               " (" + allowed + ")"};
+    throw ParseError{
+        line, quoted(word) + " is not a value of " + std::string(key) + " (" + allowed + ")"};
 }
 
 constexpr Choice<bool> ON_OFF[] = {{"on", true}, {"off", false}};
@@ -119,7 +134,7 @@ struct Setting {
 Setting splitSetting(std::string_view word, int line) {
     std::size_t equals = word.find('=');
     if (equals == std::string_view::npos || equals == 0 || equals + 1 == word.size()) {
-        throw ParseError{line, "expected key=value, found '" + std::string(word) + "'"};
+        throw ParseError{line, "expected key=value, found " + quoted(word)};
     }
     return {word.substr(0, equals), word.substr(equals + 1)};
 }
@@ -144,8 +159,12 @@ class Parser {
     explicit Parser(std::string_view text) : lines_(splitLines(text)) {}
 
     EffectDescription parse() {
+        if (lines_.empty()) {
+            throw ParseError{1, "the file is empty"};
+        }
         for (std::size_t index = 0; index < lines_.size(); ++index) {
             int line = static_cast<int>(index) + 1;
+            expectText(lines_[index], line);
             std::string_view content = trimmed(lines_[index]);
             if (!content.empty() && content.front() == '@') {
                 section_ = nullptr;
@@ -166,6 +185,18 @@ class Parser {
     }
 
   private:
+    static void expectText(std::string_view text, int line) {
+        auto binary = std::find_if_not(text.begin(), text.end(), [](char c) {
+            return isTextByte(static_cast<unsigned char>(c));
+        });
+        if (binary != text.end()) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(*binary));
+            throw ParseError{line, "the file is not text: byte " + std::string(byte) +
+                                       " in column " + std::to_string(binary - text.begin() + 1)};
+        }
+    }
+
     void directive(const std::vector<std::string_view>& words, int line) {
         std::string_view name = words[0];
         if (name == "@input") {
@@ -185,7 +216,7 @@ class Parser {
         } else if (name == "@fragment") {
             stage(effect_.fragmentStages, words, line);
         } else {
-            throw ParseError{line, "unknown directive '" + std::string(name) + "'"};
+            throw ParseError{line, "unknown directive " + quoted(name)};
         }
     }
 
@@ -199,7 +230,7 @@ class Parser {
 
     static std::string identifier(std::string_view word, int line) {
         if (!isIdentifier(word)) {
-            throw ParseError{line, "'" + std::string(word) + "' is not a name"};
+            throw ParseError{line, quoted(word) + " is not a name"};
         }
         return std::string(word);
     }
@@ -209,7 +240,8 @@ class Parser {
                           std::string_view what, int line) {
         for (const Item& item : items) {
             if (item.name == name) {
-                throw ParseError{line, std::string(what) + " '" + name + "' is declared twice"};
+                throw ParseError{line,
+                                 std::string(what) + " " + quoted(name) + " is declared twice"};
             }
         }
     }
@@ -218,9 +250,10 @@ class Parser {
         expectWords(words, 3, line);
         int location = choose("the vertex input's usage", words[1], USAGES, line);
         std::string name = identifier(words[2], line);
+        expectNew(effect_.inputs, name, "input", line);
         for (const EffectInput& existing : effect_.inputs) {
             if (existing.location == location) {
-                throw ParseError{line, "usage '" + std::string(words[1]) + "' has two inputs"};
+                throw ParseError{line, "usage " + quoted(words[1]) + " has two inputs"};
             }
         }
         effect_.inputs.push_back({location, name});
@@ -248,7 +281,7 @@ class Parser {
             } else if (setting.key == "addressv") {
                 sampler.addressV = choose(setting.key, setting.value, ADDRESSES, line);
             } else {
-                throw ParseError{line, "unknown sampler state '" + std::string(setting.key) + "'"};
+                throw ParseError{line, "unknown sampler state " + quoted(setting.key)};
             }
         }
         effect_.samplers.push_back(sampler);
@@ -287,7 +320,7 @@ class Parser {
             } else if (setting.key == "blend") {
                 pass.blend = choose(setting.key, setting.value, BLEND_MODES, line);
             } else {
-                throw ParseError{line, "unknown pass state '" + std::string(setting.key) + "'"};
+                throw ParseError{line, "unknown pass state " + quoted(setting.key)};
             }
         }
         if (pass.vertexStage.empty() || pass.fragmentStage.empty()) {
@@ -322,7 +355,7 @@ class Parser {
                 return;
             }
         }
-        throw ParseError{line, "no @" + std::string(kind) + " stage named '" + name + "'"};
+        throw ParseError{line, "no @" + std::string(kind) + " stage named " + quoted(name)};
     }
 
     std::vector<std::string_view> lines_;
@@ -346,6 +379,11 @@ void appendSection(std::string& source, const EffectSection& section) {
 std::optional<EffectDescription> parseEffect(std::string_view text, std::string_view fileName,
                                              std::string* error) {
     try {
+        if (text.size() > MAX_EFFECT_SOURCE_BYTES) {
+            throw ParseError{1, "the file is larger than " +
+                                    std::to_string(MAX_EFFECT_SOURCE_BYTES >> 20) +
+                                    " MiB, too large for an effect source"};
+        }
         return Parser(text).parse();
     } catch (const ParseError& problem) {
         *error = located(fileName, problem.line, "error: " + problem.message) + "\n";

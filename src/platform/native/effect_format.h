@@ -4,6 +4,7 @@
 // format is described for its authors in docs/effect-format.md; this is its parser, which
 // needs no device. Errors read "file(line): error: problem", as a compiler writes them.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,7 +64,11 @@ struct EffectDescription {
     std::vector<EffectSection> fragmentStages;
 };
 
-// The description, or nothing with *error holding the first problem found.
+// Effect sources are text of a few KiB; anything larger than this is not one.
+inline constexpr std::size_t MAX_EFFECT_SOURCE_BYTES = 1u << 20;
+
+// The description, or nothing with *error holding the first problem found: a text larger
+// than MAX_EFFECT_SOURCE_BYTES, a binary file, or a directive the format does not allow.
 std::optional<EffectDescription> parseEffect(std::string_view text, std::string_view fileName,
                                              std::string* error);
 

@@ -15,9 +15,6 @@
 
 namespace {
 
-// Effect sources are text of a few KiB; anything this large is not one.
-constexpr std::size_t MAX_EFFECT_FILE_BYTES = 1u << 20;
-
 class NativeBuffer final : public RefCounted<ID3DXBuffer> {
   public:
     explicit NativeBuffer(std::string text) : bytes_(std::move(text)) {}
@@ -32,18 +29,19 @@ class NativeBuffer final : public RefCounted<ID3DXBuffer> {
     std::string bytes_;
 };
 
+// Reads one byte past the largest source, so the parser can tell an oversized file without
+// the whole of it being read.
 std::optional<std::string> readEffectFile(const char* path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         return std::nullopt;
     }
-    std::string text(MAX_EFFECT_FILE_BYTES + 1, '\0');
+    std::string text(MAX_EFFECT_SOURCE_BYTES + 1, '\0');
     file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    auto size = static_cast<std::size_t>(file.gcount());
-    if (file.bad() || size > MAX_EFFECT_FILE_BYTES) {
+    if (file.bad()) {
         return std::nullopt;
     }
-    text.resize(size);
+    text.resize(static_cast<std::size_t>(file.gcount()));
     return text;
 }
 

@@ -106,6 +106,11 @@ TEST_F(EffectTest, AnUnreadableFileFailsWithoutErrorText) {
     EXPECT_EQ(errors, nullptr);
 }
 
+TEST_F(EffectTest, AnOversizedFileFailsWithErrorTextThatNamesIt) {
+    EXPECT_EQ(effectFrom(PAINT_EFFECT + std::string(1u << 20, '/')), nullptr);
+    EXPECT_THAT(errorText, StartsWith("test.fx(1): error: the file is larger than 1 MiB"));
+}
+
 TEST_F(EffectTest, AStructMemberSetByItsDottedNameReachesTheShader) {
     effect = effectFrom(PAINT_EFFECT);
     ASSERT_NE(effect, nullptr) << errorText;

@@ -3,8 +3,10 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/native/backend.h"
 #include "platform/window.h"
@@ -26,13 +28,42 @@ static SDL_Window* ownerWindow(HWND owner) {
     return window != nullptr ? window->sdlWindow : nullptr;
 }
 
+// SDL turns SIGINT and SIGTERM into a quit event, which nobody reads while a box waits for
+// its button: for that time they end the process as they end any other, and the box's own
+// process too, which inherits the default.
+class DefaultTerminationSignals {
+  public:
+    DefaultTerminationSignals() {
+        for (std::size_t i = 0; i < std::size(SIGNALS); ++i) {
+            struct sigaction fallBack = {};
+            fallBack.sa_handler = SIG_DFL;
+            sigemptyset(&fallBack.sa_mask);
+            sigaction(SIGNALS[i], &fallBack, &saved_[i]);
+        }
+    }
+    ~DefaultTerminationSignals() {
+        for (std::size_t i = 0; i < std::size(SIGNALS); ++i) {
+            sigaction(SIGNALS[i], &saved_[i], nullptr);
+        }
+    }
+    DefaultTerminationSignals(const DefaultTerminationSignals&) = delete;
+    DefaultTerminationSignals& operator=(const DefaultTerminationSignals&) = delete;
+
+  private:
+    static constexpr int SIGNALS[] = {SIGINT, SIGTERM};
+    struct sigaction saved_[std::size(SIGNALS)] = {};
+};
+
+static bool showBox(UINT type, const char* caption, const char* text, HWND owner) {
+    DefaultTerminationSignals interruptible;
+    return SDL_ShowSimpleMessageBox(boxFlags(type), caption, text, ownerWindow(owner)) == 0;
+}
+
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const char* shownText = text != nullptr ? text : "";
     const char* shownCaption = caption != nullptr ? caption : "Error";
     const bool printed = std::fprintf(stderr, "%s\n", shownText) > 0;
     std::fflush(stderr);
-    const bool boxed =
-        displayNamed() &&
-        SDL_ShowSimpleMessageBox(boxFlags(type), shownCaption, shownText, ownerWindow(owner)) == 0;
+    const bool boxed = displayNamed() && showBox(type, shownCaption, shownText, owner);
     return printed || boxed ? IDOK : 0;
 }

@@ -52,16 +52,6 @@ static bool startVideo() {
     return true;
 }
 
-static void post(NativeBackend& backend, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    MSG entry = {};
-    entry.hwnd = window;
-    entry.message = message;
-    entry.wParam = wParam;
-    entry.lParam = lParam;
-    entry.time = SDL_GetTicks();
-    backend.posted.push_back(entry);
-}
-
 static LPARAM sizeParameter(int width, int height) {
     return static_cast<LPARAM>((static_cast<DWORD>(height & 0xFFFF) << 16) |
                                static_cast<DWORD>(width & 0xFFFF));
@@ -76,7 +66,7 @@ static void postClientSizeIfChanged(NativeBackend& backend, NativeWindow& window
     }
     window.reportedWidth = width;
     window.reportedHeight = height;
-    post(backend, windowHandle(window), WM_SIZE, 0, sizeParameter(width, height));
+    postMessage(backend, windowHandle(window), WM_SIZE, 0, sizeParameter(width, height));
 }
 
 static void translateWindowEvent(NativeBackend& backend, NativeWindow& window,
@@ -84,13 +74,13 @@ static void translateWindowEvent(NativeBackend& backend, NativeWindow& window,
     const HWND handle = windowHandle(window);
     switch (event.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            post(backend, handle, WM_ACTIVATE, WA_ACTIVE, 0);
+            postMessage(backend, handle, WM_ACTIVATE, WA_ACTIVE, 0);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             ++backend.focusLosses;
             // Give the cursor back at once: the program may not read the mouse again soon.
             SDL_SetRelativeMouseMode(SDL_FALSE);
-            post(backend, handle, WM_ACTIVATE, WA_INACTIVE, 0);
+            postMessage(backend, handle, WM_ACTIVATE, WA_INACTIVE, 0);
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -99,7 +89,7 @@ static void translateWindowEvent(NativeBackend& backend, NativeWindow& window,
             postClientSizeIfChanged(backend, window);
             break;
         case SDL_WINDOWEVENT_CLOSE:
-            post(backend, handle, WM_CLOSE, 0, 0);
+            postMessage(backend, handle, WM_CLOSE, 0, 0);
             break;
         default:
             break;
@@ -119,11 +109,12 @@ static void translateEvent(NativeBackend& backend, const SDL_Event& event) {
             }
             break;
         case SDL_QUIT:  // SIGINT or SIGTERM: close like the window's close button
-            post(backend, windowHandle(*window), WM_CLOSE, 0, 0);
+            postMessage(backend, windowHandle(*window), WM_CLOSE, 0, 0);
             break;
         case SDL_TEXTINPUT:
             for (const char* byte = event.text.text; *byte != '\0'; ++byte) {
-                post(backend, windowHandle(*window), WM_CHAR, static_cast<unsigned char>(*byte), 1);
+                postMessage(backend, windowHandle(*window), WM_CHAR,
+                            static_cast<unsigned char>(*byte), 1);
             }
             break;
         case SDL_MOUSEWHEEL: {
@@ -172,6 +163,16 @@ NativeWindow* nativeWindow(HWND handle) {
 
 HWND windowHandle(NativeWindow& window) {
     return reinterpret_cast<HWND>(&window);
+}
+
+void postMessage(NativeBackend& backend, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG entry = {};
+    entry.hwnd = window;
+    entry.message = message;
+    entry.wParam = wParam;
+    entry.lParam = lParam;
+    entry.time = SDL_GetTicks();
+    backend.posted.push_back(entry);
 }
 
 LRESULT sendMessage(NativeWindow& window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -19,7 +19,6 @@ struct NativeWindow {
     WNDPROC procedure = nullptr;
     DWORD style = 0;
     DWORD exStyle = 0;
-    bool topmost = false;
     bool destroyed = false;
     // The outer rectangle last asked for while windowed, put back on leaving full screen.
     RECT windowedRect = {};
@@ -55,6 +54,8 @@ void stopNativeBackend();
 NativeWindow* nativeWindow(HWND handle);
 HWND windowHandle(NativeWindow& window);
 
+// Queues a message for PeekMessageA, stamped with the time it was posted.
+void postMessage(NativeBackend& backend, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Calls the window procedure at once, as the system does for sent messages.
 LRESULT sendMessage(NativeWindow& window, UINT message, WPARAM wParam, LPARAM lParam);
 // Sends WM_SIZE with this client size unless the window procedure was last told the same.
@@ -66,6 +67,7 @@ void pumpEvents(NativeBackend& backend);
 
 bool windowHasFocus(const NativeWindow& window);
 // Desktop full screen and back; leaving puts the windowed rectangle back, which SDL does not.
+// Each is true when the window is in the asked-for mode afterwards, false when SDL refused.
 bool enterDesktopFullScreen(NativeWindow& window);
 bool leaveDesktopFullScreen(NativeWindow& window);
 bool isFullScreen(const NativeWindow& window);

@@ -6,8 +6,7 @@
 //
 // Context: the device's GL context is made current on the calling thread by CreateDevice and
 // stays current until the device is freed. The program draws from one thread only, so code
-// that makes GL calls for the device needs no make-current of its own; makeContextCurrent()
-// is there for the rare caller that cannot rely on that.
+// that makes GL calls for the device needs no make-current of its own.
 //
 // Render target: the device's framebuffer (renderFramebuffer()) is bound as
 // GL_FRAMEBUFFER at all times outside Present, so every draw lands in the back buffer.
@@ -60,11 +59,8 @@ class NativeDevice final : public RefCounted<IDirect3DDevice9> {
     // The geometry's own state (vertex array, bound declaration and stream).
     GeometryState geometry;
 
-    void makeContextCurrent();
     UINT backBufferWidth() const { return parameters_.BackBufferWidth; }
     UINT backBufferHeight() const { return parameters_.BackBufferHeight; }
-    // Samples per pixel of the back buffer, 0 when it is not multisampled.
-    GLsizei backBufferSamples() const { return target_.samples; }
     GLuint renderFramebuffer() const { return target_.framebuffer; }
     // Puts back the default render states (see above); an effect calls this when it ends.
     void applyDefaultRenderStates();
@@ -87,6 +83,7 @@ class NativeDevice final : public RefCounted<IDirect3DDevice9> {
     NativeDevice(NativeWindow& window, SDL_GLContext context);
     ~NativeDevice();
 
+    void makeContextCurrent();
     HRESULT applyPresentParameters(D3DPRESENT_PARAMETERS* parameters);
     bool validPresentParameters(const D3DPRESENT_PARAMETERS& parameters) const;
     bool applyPresentationMode(const D3DPRESENT_PARAMETERS& parameters);

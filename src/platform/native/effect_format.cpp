@@ -386,9 +386,13 @@ std::optional<EffectDescription> parseEffect(std::string_view text, std::string_
         }
         return Parser(text).parse();
     } catch (const ParseError& problem) {
-        *error = located(fileName, problem.line, "error: " + problem.message) + "\n";
+        *error = errorLine(fileName, problem.line, problem.message);
         return std::nullopt;
     }
+}
+
+std::string errorLine(std::string_view fileName, int line, std::string_view problem) {
+    return located(fileName, line, "error: " + std::string(problem)) + "\n";
 }
 
 std::string stageSource(const EffectDescription& effect, const EffectSection& stage) {

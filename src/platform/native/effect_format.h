@@ -72,6 +72,9 @@ inline constexpr std::size_t MAX_EFFECT_SOURCE_BYTES = 1u << 20;
 std::optional<EffectDescription> parseEffect(std::string_view text, std::string_view fileName,
                                              std::string* error);
 
+// One line of an error text: "file(line): error: problem" and its line feed.
+std::string errorLine(std::string_view fileName, int line, std::string_view problem);
+
 // What the compiler gets for a stage: the GLSL version, the common sections and the stage,
 // each behind a #line so that the compiler's line numbers are the file's.
 std::string stageSource(const EffectDescription& effect, const EffectSection& stage);

@@ -201,10 +201,6 @@ struct EffectError {
     std::string text;
 };
 
-std::string located(std::string_view fileName, int line, std::string_view message) {
-    return std::string(fileName) + "(" + std::to_string(line) + "): " + std::string(message) + "\n";
-}
-
 }  // namespace
 
 class NativeEffect final : public RefCounted<ID3DXEffect> {
@@ -217,6 +213,8 @@ class NativeEffect final : public RefCounted<ID3DXEffect> {
         try {
             build(description, fileName);
         } catch (...) {
+            // A program whose uniforms were being read may still be in use.
+            glUseProgram(0);
             freeGlObjects();
             device_->Release();
             throw;
@@ -475,7 +473,7 @@ GLuint NativeEffect::compileStage(GLenum kind, const EffectDescription& descript
     glDeleteShader(shader);
     std::string message = mapCompilerLog(log.c_str(), fileName, stage.line);
     if (message.empty()) {
-        message = located(fileName, stage.line, "error: '" + stage.name + "' does not compile");
+        message = errorLine(fileName, stage.line, "'" + stage.name + "' does not compile");
     }
     throw EffectError{message};
 }
@@ -525,9 +523,9 @@ std::size_t NativeEffect::linkedProgram(const EffectDescription& description,
         glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
         std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
         glGetProgramInfoLog(program, length, nullptr, log.data());
-        throw EffectError{located(fileName, pass.line,
-                                  "error: pass '" + pass.name + "' does not link its stages '" +
-                                      pass.vertexStage + "' and '" + pass.fragmentStage + "'") +
+        throw EffectError{errorLine(fileName, pass.line,
+                                    "pass '" + pass.name + "' does not link its stages '" +
+                                        pass.vertexStage + "' and '" + pass.fragmentStage + "'") +
                           mapCompilerLog(log.c_str(), fileName, pass.line)};
     }
     for (auto& [name, parameter] : parameters_) {
@@ -562,8 +560,8 @@ void NativeEffect::collectParameters(std::size_t program, const EffectPass& pass
             continue;
         }
         if (sampler && (type != GL_SAMPLER_2D || size != 1)) {
-            throw EffectError{located(
-                fileName, pass.line, "error: sampler '" + uniform + "' is not a single sampler2D")};
+            throw EffectError{errorLine(fileName, pass.line,
+                                        "sampler '" + uniform + "' is not a single sampler2D")};
         }
         auto [entry, added] = parameters_.try_emplace(uniform);
         Parameter& parameter = entry->second;
@@ -578,8 +576,8 @@ void NativeEffect::collectParameters(std::size_t program, const EffectPass& pass
             }
         } else if (parameter.type != type || parameter.count != size) {
             throw EffectError{
-                located(fileName, pass.line,
-                        "error: '" + uniform + "' has another type here than in an earlier pass")};
+                errorLine(fileName, pass.line,
+                          "'" + uniform + "' has another type here than in an earlier pass")};
         }
         parameter.locations[program] = location;
         if (sampler) {

@@ -253,8 +253,8 @@ static void applyFrame(NativeWindow& window) {
 
 static void applyZOrder(NativeWindow& window, HWND insertAfter) {
     if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
-        window.topmost = insertAfter == HWND_TOPMOST;
-        SDL_SetWindowAlwaysOnTop(window.sdlWindow, window.topmost ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowAlwaysOnTop(window.sdlWindow,
+                                 insertAfter == HWND_TOPMOST ? SDL_TRUE : SDL_FALSE);
     }
 }
 
@@ -363,13 +363,7 @@ BOOL PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     if (backend == nullptr || (handle != nullptr && nativeWindow(handle) == nullptr)) {
         return FALSE;
     }
-    MSG entry = {};
-    entry.hwnd = handle;
-    entry.message = message;
-    entry.wParam = wParam;
-    entry.lParam = lParam;
-    entry.time = SDL_GetTicks();
-    backend->posted.push_back(entry);
+    postMessage(*backend, handle, message, wParam, lParam);
     return TRUE;
 }
 

@@ -111,6 +111,17 @@ TEST_F(EffectTest, AnOversizedFileFailsWithErrorTextThatNamesIt) {
     EXPECT_THAT(errorText, StartsWith("test.fx(1): error: the file is larger than 1 MiB"));
 }
 
+TEST_F(EffectTest, AnEffectRefusedForItsUniformsLeavesNoProgramInUse) {
+    std::string volume = withLine(
+        18,
+        "uniform sampler3D volume; void main() { fragmentColor = texture(volume, vec3(0.5)); }");
+    EXPECT_EQ(effectFrom(volume), nullptr);
+    EXPECT_THAT(errorText, StartsWith("test.fx(4): error: sampler 'volume' is not a single"));
+    GLint program = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    EXPECT_EQ(program, 0);
+}
+
 TEST_F(EffectTest, AStructMemberSetByItsDottedNameReachesTheShader) {
     effect = effectFrom(PAINT_EFFECT);
     ASSERT_NE(effect, nullptr) << errorText;

@@ -352,3 +352,23 @@ TEST_F(NativeDeviceTest, DefaultStatesCullCounterClockwiseClipDepthBelowZeroAndP
         EXPECT_EQ(centreIsWhite(native), entry.drawn) << entry.what;
     }
 }
+
+// Mesa can be told to offer no more than GL 3.2, one version short of what the device needs:
+// the program must then hear of a failure at once, with no context left behind.
+TEST(NativeDeviceWithoutGl33, TheDirect3DObjectCannotBeMade) {
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && *display != '\0') << "this test needs an X display";
+    // Read once, when GL first starts in the process.
+    setenv("MESA_GL_VERSION_OVERRIDE", "3.2", 1);
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = 48;
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpszClassName = "D3D9WindowClass";
+    ASSERT_NE(RegisterClassExA(&windowClass), 0);
+    HWND window = CreateWindowExA(0, "D3D9WindowClass", "Vantorel", WS_CAPTION, 0, 0, 320, 240,
+                                  nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Direct3DCreate9(D3D_SDK_VERSION), nullptr);
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    EXPECT_TRUE(UnregisterClassA("D3D9WindowClass", nullptr));
+}

@@ -154,9 +154,15 @@ int anisotropyLevel(std::string_view value, int line) {
     return level;
 }
 
+// Editors on some systems start UTF-8 files with a byte-order mark; it is not part of the text.
+std::string_view withoutByteOrderMark(std::string_view text) {
+    constexpr std::string_view MARK = "\xEF\xBB\xBF";
+    return text.starts_with(MARK) ? text.substr(MARK.size()) : text;
+}
+
 class Parser {
   public:
-    explicit Parser(std::string_view text) : lines_(splitLines(text)) {}
+    explicit Parser(std::string_view text) : lines_(splitLines(withoutByteOrderMark(text))) {}
 
     EffectDescription parse() {
         if (lines_.empty()) {

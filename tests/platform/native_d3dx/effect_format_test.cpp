@@ -33,9 +33,12 @@ struct MalformedEffect {
 
 }  // namespace
 
-TEST(EffectFormat, TheValidFileTheMalformedOnesStartFromParses) {
-    std::string error;
-    EXPECT_TRUE(parseEffect(withSecondLine("@pass p vertex=v fragment=f"), "fx", &error)) << error;
+TEST(EffectFormat, TheValidFileTheMalformedOnesStartFromParsesWithOrWithoutAByteOrderMark) {
+    const std::string valid = withSecondLine("@pass p vertex=v fragment=f");
+    for (const std::string& text : {valid, "\xEF\xBB\xBF" + valid}) {
+        std::string error;
+        EXPECT_TRUE(parseEffect(text, "fx", &error)) << error;
+    }
 }
 
 // Every case fails with one line naming the file, the line and the problem, and none crashes.

@@ -1,5 +1,7 @@
 #include "platform/native/gl_context.h"
 
+#include <cstdio>
+
 // What SDL says it made is not what the driver gave: ask GL itself.
 static bool offersDeviceFeatures() {
     return epoxy_is_desktop_gl() && epoxy_gl_version() >= 33 &&
@@ -25,9 +27,15 @@ SDL_GLContext createCoreContext(SDL_Window* window) {
         context = tryContext(window, 0);
     }
     if (context == nullptr) {
+        std::fprintf(stderr,
+                     "Vantorel: the graphics driver offers no OpenGL 3.3 core context: %s\n",
+                     SDL_GetError());
         return nullptr;
     }
     if (SDL_GL_MakeCurrent(window, context) != 0 || !offersDeviceFeatures()) {
+        std::fprintf(stderr,
+                     "Vantorel: the graphics driver's OpenGL context lacks what drawing needs "
+                     "(3.3 core with clip control)\n");
         SDL_GL_DeleteContext(context);
         return nullptr;
     }

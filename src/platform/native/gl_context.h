@@ -8,8 +8,8 @@
 
 #include <vector>
 
-// A 3.3 core context made current on window, or null when the driver cannot offer one with
-// what the device needs (framebuffer objects, clip control).
+// A 3.3 core context made current on window, or null (with the reason on stderr) when the
+// driver cannot offer one with what the device needs (framebuffer objects, clip control).
 SDL_GLContext createCoreContext(SDL_Window* window);
 
 // The current context's sample counts for a renderbuffer format, highest first.

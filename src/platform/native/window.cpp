@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/native/backend.h"
 #include "platform/window.h"
@@ -79,6 +80,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     SDL_Window* sdlWindow =
         SDL_CreateWindow(windowName != nullptr ? windowName : "", x, y, width, height, flags);
     if (sdlWindow == nullptr) {
+        std::fprintf(stderr, "Vantorel: cannot create the window: %s\n", SDL_GetError());
         return nullptr;
     }
     NativeWindow& window = backend->window;

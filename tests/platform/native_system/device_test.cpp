@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "native_window.h"
@@ -354,7 +355,8 @@ TEST_F(NativeDeviceTest, DefaultStatesCullCounterClockwiseClipDepthBelowZeroAndP
 }
 
 // Mesa can be told to offer no more than GL 3.2, one version short of what the device needs:
-// the program must then hear of a failure at once, with no context left behind.
+// the program must then hear of a failure at once, with no context left behind, and the user
+// read why on stderr.
 TEST(NativeDeviceWithoutGl33, TheDirect3DObjectCannotBeMade) {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && *display != '\0') << "this test needs an X display";
@@ -368,7 +370,10 @@ TEST(NativeDeviceWithoutGl33, TheDirect3DObjectCannotBeMade) {
     HWND window = CreateWindowExA(0, "D3D9WindowClass", "Vantorel", WS_CAPTION, 0, 0, 320, 240,
                                   nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(Direct3DCreate9(D3D_SDK_VERSION), nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("no OpenGL 3.3 core context"), std::string::npos) << said;
     EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
     EXPECT_TRUE(UnregisterClassA("D3D9WindowClass", nullptr));
 }

@@ -43,6 +43,20 @@ TEST(DisplayCheck, ADriverAskedForByNameIsAccepted) {
     EXPECT_FALSE(UnregisterClassA("D3D9WindowClass", nullptr));
 }
 
+TEST(DisplayCheck, AWindowTheDriverCannotMakeFailsWithTheReasonOnStderr) {
+    leaveNoDisplay();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const WNDCLASSEXA windowClass = programClass();
+    ASSERT_NE(RegisterClassExA(&windowClass), 0);
+    testing::internal::CaptureStderr();
+    const HWND window = CreateWindowExA(0, "D3D9WindowClass", "Vantorel", WS_CAPTION, 0, 0, 320,
+                                        240, nullptr, nullptr, nullptr, nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(window, nullptr);
+    EXPECT_NE(said.find("cannot create the window"), std::string::npos) << said;
+    EXPECT_TRUE(UnregisterClassA("D3D9WindowClass", nullptr));
+}
+
 TEST(DisplayCheck, MessageBoxWithoutADisplayPrintsItsTextAndReturns) {
     leaveNoDisplay();
     testing::internal::CaptureStderr();

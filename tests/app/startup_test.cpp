@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/program_fixture.h"
 #include "gfx/device.h"
 #include "platform/scripted/script.h"
-#include "program_fixture.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

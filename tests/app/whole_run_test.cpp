@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/program_fixture.h"
 #include "camera/camera.h"
 #include "platform/scripted/script.h"
-#include "program_fixture.h"
 #include "render/overlay_text.h"
 #include "render/scene_drawing.h"
 

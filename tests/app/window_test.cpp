@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/program_fixture.h"
 #include "camera/camera.h"
 #include "input/keyboard.h"
 #include "platform/scripted/script.h"
-#include "program_fixture.h"
 
 using ::testing::ElementsAre;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/program_fixture.h"
 #include "camera/camera.h"
 #include "demo/camera_driving.h"
 #include "input/keyboard.h"
@@ -34,18 +35,11 @@ std::vector<std::string> closeRequests() {
     return script().callsStartingWith("PostMessageA(window, WM_CLOSE, 0, 0)");
 }
 
-// The started program: window, device and scene, with the keyboard created and all keys up.
-class KeyCommands : public ::testing::Test {
+// The started program, with the keyboard created and all keys up.
+class KeyCommands : public StartedProgram {
   protected:
     void SetUp() override {
-        WNDCLASSEXA windowClass = {};
-        windowClass.cbSize = sizeof(WNDCLASSEXA);
-        windowClass.lpfnWndProc = windowProc;
-        windowClass.hInstance = scriptedInstance();
-        windowClass.lpszClassName = "D3D9WindowClass";
-        ASSERT_NE(RegisterClassExA(&windowClass), 0);
-        windowHandle = createAppWindow(windowClass);
-        ASSERT_TRUE(init());
+        StartedProgram::SetUp();
         frameWith({});
         script().calls.clear();
     }

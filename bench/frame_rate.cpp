@@ -3,12 +3,17 @@
 // the window is active, each round timed on the monotonic clock. Not a test. Run it from the
 // assets folder on a display, e.g.
 //   cd assets && DISPLAY=:64 ../build/perf/bench/vantorel_frame_rate [frames] [rounds]
-// It prints every round's frames per second and their median.
+// It prints every round's frames per second and processor time per frame (all threads: the
+// renderer's workers too) and their medians. On a busy machine the frame rate follows the
+// load; the processor time per frame is the steadier figure to compare changes by.
 
+#include <time.h>
 #include <algorithm>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "app/app.h"
@@ -76,16 +81,28 @@ bool runFrame() {
     return true;
 }
 
-// Frames per second over frames passes, or a negative value when the program was closed.
-double timedRound(int frames) {
+double processorSeconds() {
+    timespec now = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+struct Round {
+    double framesPerSecond = 0;
+    double processorMsPerFrame = 0;
+};
+
+// Nothing when the program was closed during the round.
+std::optional<Round> timedRound(int frames) {
     const auto start = std::chrono::steady_clock::now();
+    const double processorStart = processorSeconds();
     for (int i = 0; i < frames; ++i) {
         if (!runFrame()) {
-            return -1.0;
+            return std::nullopt;
         }
     }
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-    return frames / seconds.count();
+    return Round{frames / seconds.count(), (processorSeconds() - processorStart) * 1000 / frames};
 }
 
 double median(std::vector<double> values) {
@@ -111,19 +128,25 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<double> rates;
-    bool closed = timedRound(WARM_UP_FRAMES) < 0;
+    std::vector<double> processorTimes;
+    bool closed = !timedRound(WARM_UP_FRAMES);
     for (int round = 0; round < rounds && !closed; ++round) {
-        const double rate = timedRound(frames);
-        closed = rate < 0;
-        if (!closed) {
-            std::printf("round %d: %.1f fps\n", round + 1, rate);
-            rates.push_back(rate);
+        const std::optional<Round> measured = timedRound(frames);
+        closed = !measured;
+        if (measured) {
+            std::printf("round %d: %.1f fps, %.2f ms processor time per frame\n", round + 1,
+                        measured->framesPerSecond, measured->processorMsPerFrame);
+            rates.push_back(measured->framesPerSecond);
+            processorTimes.push_back(measured->processorMsPerFrame);
         }
     }
     if (!rates.empty()) {
-        std::printf("median of %zu rounds of %d frames: %.1f fps (%u x %u, %ux MSAA, %ux AF)\n",
-                    rates.size(), frames, median(rates), presentParams.BackBufferWidth,
-                    presentParams.BackBufferHeight, msaaSamples, maxAnisotropy);
+        std::printf(
+            "median of %zu rounds of %d frames: %.1f fps, %.2f ms processor time per "
+            "frame (%u x %u, %ux MSAA, %ux AF)\n",
+            rates.size(), frames, median(rates), median(processorTimes),
+            presentParams.BackBufferWidth, presentParams.BackBufferHeight, msaaSamples,
+            maxAnisotropy);
     }
     cleanup();
     UnregisterClassA("D3D9WindowClass", instance);

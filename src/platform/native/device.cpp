@@ -174,6 +174,11 @@ HRESULT NativeDevice::applyPresentParameters(D3DPRESENT_PARAMETERS* parameters) 
     SDL_GL_SetSwapInterval(applied.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
     glViewport(0, 0, target_.width, target_.height);
+    // A new depth-stencil buffer holds anything; cleared, its stencil holds one known value.
+    uniformStencil_.reset();
+    if (target_.depthStencil != 0) {
+        Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
+    }
     applied.BackBufferCount = 1;
     parameters_ = applied;
     *parameters = applied;
@@ -247,6 +252,29 @@ static void clearRect(const D3DRECT& rect, GLsizei height, GLbitfield mask) {
     glClear(mask);
 }
 
+// The stencil value a clear writes: its own when it clears the stencil. A depth clear of the
+// whole target writes the value the stencil already holds everywhere, where there is one: the
+// stencil reads the same afterwards, and the driver fills whole depth-stencil values instead
+// of reading and rewriting every sample to keep its stencil bits.
+std::optional<GLint> NativeDevice::stencilToClear(DWORD rectCount, DWORD flags,
+                                                  DWORD stencil) const {
+    if ((flags & D3DCLEAR_STENCIL) != 0) {
+        return static_cast<GLint>(stencil & 0xFF);
+    }
+    if ((flags & D3DCLEAR_ZBUFFER) != 0 && rectCount == 0) {
+        return uniformStencil_;
+    }
+    return std::nullopt;
+}
+
+void NativeDevice::noteStencilCleared(DWORD rectCount, GLint stencil) {
+    if (rectCount == 0) {
+        uniformStencil_ = stencil;
+    } else if (uniformStencil_ != stencil) {
+        uniformStencil_.reset();
+    }
+}
+
 // Clears whatever the current write masks say, so they are opened for the clear and put back.
 HRESULT NativeDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
                             float z, DWORD stencil) {
@@ -275,8 +303,8 @@ HRESULT NativeDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, 
         glDepthMask(GL_TRUE);
         mask |= GL_DEPTH_BUFFER_BIT;
     }
-    if ((flags & D3DCLEAR_STENCIL) != 0) {
-        glClearStencil(static_cast<GLint>(stencil & 0xFF));
+    if (const std::optional<GLint> stencilValue = stencilToClear(rectCount, flags, stencil)) {
+        glClearStencil(*stencilValue);
         glStencilMask(0xFF);
         mask |= GL_STENCIL_BUFFER_BIT;
     }
@@ -288,6 +316,9 @@ HRESULT NativeDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, 
         for (DWORD i = 0; i < rectCount; ++i) {
             clearRect(rects[i], target_.height, mask);
         }
+    }
+    if ((flags & D3DCLEAR_STENCIL) != 0) {
+        noteStencilCleared(rectCount, static_cast<GLint>(stencil & 0xFF));
     }
     glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
     glDepthMask(depthMask);

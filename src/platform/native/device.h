@@ -20,6 +20,8 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <optional>
+
 #include "platform/direct3d.h"
 #include "platform/native/backend.h"
 #include "platform/native/geometry.h"
@@ -91,6 +93,8 @@ class NativeDevice final : public RefCounted<IDirect3DDevice9> {
                                 bool withDepthStencil);
     static void freeFramebuffer(Framebuffer& target);
     void resolveInto(GLint windowWidth, GLint windowHeight);
+    std::optional<GLint> stencilToClear(DWORD rectCount, DWORD flags, DWORD stencil) const;
+    void noteStencilCleared(DWORD rectCount, GLint stencil);
 
     NativeWindow& window_;
     SDL_GLContext context_;
@@ -104,6 +108,10 @@ class NativeDevice final : public RefCounted<IDirect3DDevice9> {
     bool contextLost_ = false;
     // A Reset failed or a context reset cleared: only Reset can make the device usable.
     bool awaitingReset_ = false;
+    // The one stencil value the whole depth-stencil buffer holds, or nothing once its parts
+    // differ. Only Clear writes stencil on this device: no state it offers turns the stencil
+    // test on.
+    std::optional<GLint> uniformStencil_;
 };
 
 // The native device behind a device interface, or null when it is another kind.

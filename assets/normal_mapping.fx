@@ -49,7 +49,17 @@ out vec2 texCoord;
 out vec3 worldNormal;
 out vec4 worldTangent;
 
+// What the spot cone needs depends on the light alone: worked out once a vertex rather than
+// once a pixel, and handed on unchanged.
+uniform SpotLight light;
+flat out vec3 spotDirection;
+flat out float cosInnerCone;
+flat out float cosOuterCone;
+
 void main() {
+    spotDirection = normalize(light.dir);
+    cosInnerCone = cos(light.spotInnerCone * 0.5);
+    cosOuterCone = cos(light.spotOuterCone * 0.5);
     vec4 position = vec4(inPosition, 1.0);
     gl_Position = worldViewProjectionMatrix * position;
     worldPosition = (worldMatrix * position).xyz;
@@ -71,6 +81,9 @@ in vec3 worldPosition;
 in vec2 texCoord;
 in vec3 worldNormal;
 in vec4 worldTangent;
+flat in vec3 spotDirection;
+flat in float cosInnerCone;
+flat in float cosOuterCone;
 
 out vec4 fragmentColor;
 
@@ -86,10 +99,8 @@ vec3 mappedNormal() {
 
 // Full light inside the inner cone, none outside the outer one, smooth in between.
 float spotFactor(vec3 fromLight) {
-    float cosAngle = dot(fromLight, normalize(light.dir));
-    float cosInner = cos(light.spotInnerCone * 0.5);
-    float cosOuter = cos(light.spotOuterCone * 0.5);
-    return smoothstep(cosOuter, max(cosInner, cosOuter + 1e-4), cosAngle);
+    float cosAngle = dot(fromLight, spotDirection);
+    return smoothstep(cosOuterCone, max(cosInnerCone, cosOuterCone + 1e-4), cosAngle);
 }
 
 // Falls from 1 at the light to 0 at its radius.

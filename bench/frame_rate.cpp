@@ -8,8 +8,8 @@
 // load; the processor time per frame is the steadier figure to compare changes by.
 
 #include <time.h>
-#include <algorithm>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/native/gl_context.h"
+#include "platform/native/gl_helpers.h"
 
 // Without robustness a context can never be reset under the program.
 static GLenum graphicsResetStatus() {
@@ -200,8 +201,7 @@ static GLuint makeRenderbuffer(GLenum format, GLsizei width, GLsizei height, GLs
 
 bool NativeDevice::makeFramebuffer(Framebuffer& target, GLsizei width, GLsizei height,
                                    GLsizei samples, bool withDepthStencil) {
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    glReportedError();
     target = Framebuffer();
     target.width = width;
     target.height = height;
@@ -215,8 +215,8 @@ bool NativeDevice::makeFramebuffer(Framebuffer& target, GLsizei width, GLsizei h
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                   target.depthStencil);
     }
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
-                          glGetError() == GL_NO_ERROR;
+    const bool complete =
+        glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && !glReportedError();
     if (!complete) {
         freeFramebuffer(target);
     }
@@ -237,10 +237,8 @@ void NativeDevice::freeFramebuffer(Framebuffer& target) {
 }
 
 static void clearColor(D3DCOLOR color) {
-    const auto channel = [color](int shift) {
-        return static_cast<GLfloat>((color >> shift) & 0xFF) / 255.0f;
-    };
-    glClearColor(channel(16), channel(8), channel(0), channel(24));
+    glClearColor(colorChannel(color, 16), colorChannel(color, 8), colorChannel(color, 0),
+                 colorChannel(color, 24));
 }
 
 // Rectangles count from the top-left corner, GL's scissor from the bottom-left one.
@@ -323,11 +321,7 @@ HRESULT NativeDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, 
     glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
     glDepthMask(depthMask);
     glStencilMask(static_cast<GLuint>(stencilMask));
-    if (scissor == GL_TRUE) {
-        glEnable(GL_SCISSOR_TEST);
-    } else {
-        glDisable(GL_SCISSOR_TEST);
-    }
+    setCapability(GL_SCISSOR_TEST, scissor == GL_TRUE);
     return D3D_OK;
 }
 
@@ -390,8 +384,6 @@ HRESULT NativeDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND
     }
     SDL_GL_SwapWindow(window_.sdlWindow);
     glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
-    if (scissor == GL_TRUE) {
-        glEnable(GL_SCISSOR_TEST);
-    }
+    setCapability(GL_SCISSOR_TEST, scissor == GL_TRUE);
     return D3D_OK;
 }

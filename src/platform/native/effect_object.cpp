@@ -10,6 +10,7 @@
 #include "platform/native/device.h"
 #include "platform/native/effect_format.h"
 #include "platform/native/gl_context.h"
+#include "platform/native/gl_helpers.h"
 #include "platform/native/ref_counted.h"
 #include "platform/native/texture_object.h"
 
@@ -138,7 +139,7 @@ struct SavedStates {
     GLboolean depthTest = GL_FALSE;
     GLboolean depthMask = GL_TRUE;
     GLboolean blend = GL_FALSE;
-    GLint blendFunctions[4] = {};
+    BlendFunctions blendFunctions;
     GLint program = 0;
 
     void save() {
@@ -148,32 +149,19 @@ struct SavedStates {
         depthTest = glIsEnabled(GL_DEPTH_TEST);
         glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
         blend = glIsEnabled(GL_BLEND);
-        glGetIntegerv(GL_BLEND_SRC_RGB, &blendFunctions[0]);
-        glGetIntegerv(GL_BLEND_DST_RGB, &blendFunctions[1]);
-        glGetIntegerv(GL_BLEND_SRC_ALPHA, &blendFunctions[2]);
-        glGetIntegerv(GL_BLEND_DST_ALPHA, &blendFunctions[3]);
+        blendFunctions = BlendFunctions::current();
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     }
 
     void restore() const {
-        enable(GL_CULL_FACE, cullFace);
+        setCapability(GL_CULL_FACE, cullFace == GL_TRUE);
         glCullFace(static_cast<GLenum>(cullFaceMode));
         glFrontFace(static_cast<GLenum>(frontFace));
-        enable(GL_DEPTH_TEST, depthTest);
+        setCapability(GL_DEPTH_TEST, depthTest == GL_TRUE);
         glDepthMask(depthMask);
-        enable(GL_BLEND, blend);
-        glBlendFuncSeparate(
-            static_cast<GLenum>(blendFunctions[0]), static_cast<GLenum>(blendFunctions[1]),
-            static_cast<GLenum>(blendFunctions[2]), static_cast<GLenum>(blendFunctions[3]));
+        setCapability(GL_BLEND, blend == GL_TRUE);
+        blendFunctions.apply();
         glUseProgram(static_cast<GLuint>(program));
-    }
-
-    static void enable(GLenum capability, GLboolean on) {
-        if (on) {
-            glEnable(capability);
-        } else {
-            glDisable(capability);
-        }
     }
 };
 
@@ -181,19 +169,19 @@ struct SavedStates {
 // defaults do: clockwise faces are the front ones unless a pass culls them.
 void applyPassStates(const EffectPass& pass) {
     if (pass.cull) {
-        SavedStates::enable(GL_CULL_FACE, *pass.cull != CullMode::None);
+        setCapability(GL_CULL_FACE, *pass.cull != CullMode::None);
         glCullFace(GL_BACK);
         glFrontFace(*pass.cull == CullMode::Clockwise ? GL_CCW : GL_CW);
     }
     if (pass.depthTest) {
-        SavedStates::enable(GL_DEPTH_TEST, *pass.depthTest);
+        setCapability(GL_DEPTH_TEST, *pass.depthTest);
     }
     if (pass.depthWrite) {
         glDepthMask(*pass.depthWrite ? GL_TRUE : GL_FALSE);
     }
     if (pass.blend) {
-        SavedStates::enable(GL_BLEND, *pass.blend == BlendMode::Alpha);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        setCapability(GL_BLEND, *pass.blend == BlendMode::Alpha);
+        ALPHA_BLENDING.apply();
     }
 }
 
@@ -456,21 +444,11 @@ class NativeEffect final : public RefCounted<ID3DXEffect> {
 
 GLuint NativeEffect::compileStage(GLenum kind, const EffectDescription& description,
                                   const EffectSection& stage, std::string_view fileName) {
-    std::string source = stageSource(description, stage);
-    const char* text = source.c_str();
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled == GL_TRUE) {
+    std::string log;
+    GLuint shader = compileShader(kind, stageSource(description, stage).c_str(), &log);
+    if (shader != 0) {
         return shader;
     }
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
-    glGetShaderInfoLog(shader, length, nullptr, log.data());
-    glDeleteShader(shader);
     std::string message = mapCompilerLog(log.c_str(), fileName, stage.line);
     if (message.empty()) {
         message = errorLine(fileName, stage.line, "'" + stage.name + "' does not compile");
@@ -502,32 +480,22 @@ std::size_t NativeEffect::linkedProgram(const EffectDescription& description,
         glDeleteShader(vertex);
         throw;
     }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
+    std::vector<AttributeBinding> attributes;
     for (const EffectInput& input : description.inputs) {
-        glBindAttribLocation(program, static_cast<GLuint>(input.location), input.name.c_str());
+        attributes.push_back({static_cast<GLuint>(input.location), input.name.c_str()});
     }
-    glLinkProgram(program);
-    // The program keeps what it needs; the shaders go once linked.
-    glDetachShader(program, vertex);
-    glDetachShader(program, fragment);
+    std::string log;
+    GLuint program = linkProgram(vertex, fragment, attributes, &log);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
-    programs_.push_back(program);
-    programStages_.emplace_back(pass.vertexStage, pass.fragmentStage);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        GLint length = 0;
-        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-        std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
-        glGetProgramInfoLog(program, length, nullptr, log.data());
+    if (program == 0) {
         throw EffectError{errorLine(fileName, pass.line,
                                     "pass '" + pass.name + "' does not link its stages '" +
                                         pass.vertexStage + "' and '" + pass.fragmentStage + "'") +
                           mapCompilerLog(log.c_str(), fileName, pass.line)};
     }
+    programs_.push_back(program);
+    programStages_.emplace_back(pass.vertexStage, pass.fragmentStage);
     for (auto& [name, parameter] : parameters_) {
         parameter.locations.push_back(-1);
     }

@@ -5,6 +5,7 @@
 #include "platform/native/device.h"
 #include "platform/native/font_atlas.h"
 #include "platform/native/font_layout.h"
+#include "platform/native/gl_helpers.h"
 #include "platform/native/ref_counted.h"
 
 namespace {
@@ -38,54 +39,24 @@ constexpr GLuint ATLAS_POSITION_LOCATION = 1;
 constexpr int FLOATS_PER_VERTEX = 4;
 constexpr int VERTICES_PER_QUAD = 6;
 
-GLuint compiledShader(GLenum kind, const char* source) {
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE) {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 GLuint textProgram() {
-    GLuint vertex = compiledShader(GL_VERTEX_SHADER, TEXT_VERTEX_SHADER);
-    GLuint fragment = compiledShader(GL_FRAGMENT_SHADER, TEXT_FRAGMENT_SHADER);
+    const AttributeBinding attributes[] = {{POSITION_LOCATION, "position"},
+                                           {ATLAS_POSITION_LOCATION, "atlasPosition"}};
+    GLuint vertex = compileShader(GL_VERTEX_SHADER, TEXT_VERTEX_SHADER, nullptr);
+    GLuint fragment = compileShader(GL_FRAGMENT_SHADER, TEXT_FRAGMENT_SHADER, nullptr);
     GLuint program = 0;
     if (vertex != 0 && fragment != 0) {
-        program = glCreateProgram();
-        glAttachShader(program, vertex);
-        glAttachShader(program, fragment);
-        glBindAttribLocation(program, POSITION_LOCATION, "position");
-        glBindAttribLocation(program, ATLAS_POSITION_LOCATION, "atlasPosition");
-        glLinkProgram(program);
-        GLint linked = GL_FALSE;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (linked != GL_TRUE) {
-            glDeleteProgram(program);
-            program = 0;
-        }
+        program = linkProgram(vertex, fragment, attributes, nullptr);
     }
     glDeleteShader(vertex);
     glDeleteShader(fragment);
     return program;
 }
 
-void enable(GLenum capability, GLboolean on) {
-    if (on) {
-        glEnable(capability);
-    } else {
-        glDisable(capability);
-    }
-}
-
 // The device state that drawing text changes, put back afterwards.
 struct TextDrawingState {
     GLboolean blend, depthTest, cullFace, scissorTest;
-    GLint blendFunctions[4];
+    BlendFunctions blendFunctions;
     GLint scissorBox[4];
     GLint program, vertexArray, arrayBuffer, activeTexture, texture, sampler;
 
@@ -94,10 +65,7 @@ struct TextDrawingState {
         depthTest = glIsEnabled(GL_DEPTH_TEST);
         cullFace = glIsEnabled(GL_CULL_FACE);
         scissorTest = glIsEnabled(GL_SCISSOR_TEST);
-        glGetIntegerv(GL_BLEND_SRC_RGB, &blendFunctions[0]);
-        glGetIntegerv(GL_BLEND_DST_RGB, &blendFunctions[1]);
-        glGetIntegerv(GL_BLEND_SRC_ALPHA, &blendFunctions[2]);
-        glGetIntegerv(GL_BLEND_DST_ALPHA, &blendFunctions[3]);
+        blendFunctions = BlendFunctions::current();
         glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);
         glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
@@ -109,13 +77,11 @@ struct TextDrawingState {
     }
 
     void restore() const {
-        enable(GL_BLEND, blend);
-        enable(GL_DEPTH_TEST, depthTest);
-        enable(GL_CULL_FACE, cullFace);
-        enable(GL_SCISSOR_TEST, scissorTest);
-        glBlendFuncSeparate(
-            static_cast<GLenum>(blendFunctions[0]), static_cast<GLenum>(blendFunctions[1]),
-            static_cast<GLenum>(blendFunctions[2]), static_cast<GLenum>(blendFunctions[3]));
+        setCapability(GL_BLEND, blend == GL_TRUE);
+        setCapability(GL_DEPTH_TEST, depthTest == GL_TRUE);
+        setCapability(GL_CULL_FACE, cullFace == GL_TRUE);
+        setCapability(GL_SCISSOR_TEST, scissorTest == GL_TRUE);
+        blendFunctions.apply();
         glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
         glUseProgram(static_cast<GLuint>(program));
         glBindVertexArray(static_cast<GLuint>(vertexArray));
@@ -238,7 +204,7 @@ class NativeFont final : public RefCounted<ID3DXFont> {
         saved.save();
         uploadVertices();
         glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        ALPHA_BLENDING.apply();
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         clipTo(rect);
@@ -247,17 +213,13 @@ class NativeFont final : public RefCounted<ID3DXFont> {
                     static_cast<float>(device_->backBufferHeight()));
         glUniform2f(atlasSizeLocation_, static_cast<float>(atlas_.width),
                     static_cast<float>(atlas_.height));
-        glUniform4f(colorLocation_, channel(color, 16), channel(color, 8), channel(color, 0),
-                    channel(color, 24));
+        glUniform4f(colorLocation_, colorChannel(color, 16), colorChannel(color, 8),
+                    colorChannel(color, 0), colorChannel(color, 24));
         glBindTexture(GL_TEXTURE_2D, texture_);
         glBindSampler(0, 0);
         glBindVertexArray(vertexArray_);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(quads_.size() * VERTICES_PER_QUAD));
         saved.restore();
-    }
-
-    static float channel(D3DCOLOR color, int shift) {
-        return static_cast<float>((color >> shift) & 0xFF) / 255.0f;
     }
 
     NativeDevice* device_;

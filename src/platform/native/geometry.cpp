@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/native/device.h"
+#include "platform/native/gl_helpers.h"
 
 // A declaration keeps its elements and one vertex array whose enabled attributes are its
 // usages' locations; the attribute pointers follow the bound stream at each draw.
@@ -120,14 +121,6 @@ class NativeVertexBuffer final : public RefCounted<IDirect3DVertexBuffer9> {
     UINT length_;
     bool locked_ = false;
 };
-
-bool glReportedError() {
-    bool reported = false;
-    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
-        reported = true;
-    }
-    return reported;
-}
 
 int vertexAttributeLocation(BYTE usage, BYTE usageIndex) {
     if (usageIndex != 0) {

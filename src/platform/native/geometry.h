@@ -27,8 +27,3 @@ inline constexpr int TANGENT_ATTRIBUTE = 3;
 
 // The location for a declaration element's usage and usage index; -1 for one no effect reads.
 int vertexAttributeLocation(BYTE usage, BYTE usageIndex);
-
-// Whether GL reported an error since the last call; a creation step calls it once before and
-// once after the call it checks. Reads at most a few codes, since a lost context may keep
-// reporting one.
-bool glReportedError();

@@ -5,7 +5,7 @@
 
 #include "platform/d3dx.h"
 #include "platform/native/device.h"
-#include "platform/native/geometry.h"
+#include "platform/native/gl_helpers.h"
 #include "platform/native/jpeg_decoder.h"
 #include "platform/native/texture_mipmaps.h"
 

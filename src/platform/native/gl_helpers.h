@@ -1,0 +1,53 @@
+#pragma once
+
+// Small GL steps that the device, effect, font, geometry and texture objects share: error
+// checks, shader compile and link reports, and the state they save and put back around a draw.
+// Native-internal.
+
+#include <epoxy/gl.h>
+
+#include <span>
+#include <string>
+
+#include "platform/direct3d.h"
+
+// Whether GL reported an error since the last call; a creation step calls it once before and
+// once after the call it checks. Reads at most a few codes, since a lost context may keep
+// reporting one.
+bool glReportedError();
+
+// Turns a capability on or off, as a saved flag or a pass state says.
+void setCapability(GLenum capability, bool on);
+
+// One 8-bit channel of a colour, at shift 16 (red), 8 (green), 0 (blue) or 24 (alpha), in 0..1.
+GLfloat colorChannel(D3DCOLOR color, int shift);
+
+// The separate colour and alpha blend functions, as glBlendFuncSeparate takes them.
+struct BlendFunctions {
+    GLint sourceColor = GL_ONE;
+    GLint destinationColor = GL_ZERO;
+    GLint sourceAlpha = GL_ONE;
+    GLint destinationAlpha = GL_ZERO;
+
+    static BlendFunctions current();
+    void apply() const;
+};
+
+// Source over destination by the source's alpha, with the destination's alpha kept coverable.
+inline constexpr BlendFunctions ALPHA_BLENDING{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                               GL_ONE_MINUS_SRC_ALPHA};
+
+// A compiled shader of kind, or 0 when the source does not compile; then log, when given,
+// receives the compiler's report.
+GLuint compileShader(GLenum kind, const char* source, std::string* log);
+
+struct AttributeBinding {
+    GLuint location;
+    const char* name;
+};
+
+// A program linked from the two stages with the named inputs at their locations, or 0 when
+// they do not link; then log, when given, receives the linker's report. The stages are
+// detached either way and remain the caller's to delete.
+GLuint linkProgram(GLuint vertex, GLuint fragment, std::span<const AttributeBinding> attributes,
+                   std::string* log);

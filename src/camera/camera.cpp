@@ -1,8 +1,8 @@
-#include "camera/camera.h"
+#include "vantorel/camera.h"
 
 #include <cmath>
 
-constinit Camera camera;
+namespace vantorel {
 
 namespace {
 
@@ -217,3 +217,5 @@ void Camera::updateVelocity(const Vector3& direction, float elapsedTimeSec) {
     currentVelocity.z =
         nextVelocity(currentVelocity.z, direction.z, acceleration.z, maxVelocity.z, t);
 }
+
+}  // namespace vantorel

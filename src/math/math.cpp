@@ -1,6 +1,8 @@
-#include "math/math.h"
+#include "vantorel/math.h"
 
 #include <cmath>
+
+namespace vantorel {
 
 namespace {
 
@@ -122,3 +124,5 @@ Quaternion* D3DXQuaternionRotationMatrix(Quaternion* out, const Matrix4* matrix)
     }
     return D3DXQuaternionNormalize(out, &q);
 }
+
+}  // namespace vantorel

@@ -1,6 +1,5 @@
 #include "input/mouse.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "input/input_device.h"
@@ -21,9 +20,7 @@ bool Mouse::create() {
     }
     // Smoothing starts from rest.
     stateBuffers_[0] = stateBuffers_[1] = DIMOUSESTATE{};
-    std::fill(history_.begin(), history_.end(), Vector2{});
-    averageBuffer_[0] = averageBuffer_[1] = Vector2{};
-    averageIndex_ = 0;
+    filter_.reset();
     return true;
 }
 
@@ -54,40 +51,12 @@ void Mouse::applyMotion(const DIMOUSESTATE& state) {
     const float x = static_cast<float>(state.lX);
     const float y = static_cast<float>(state.lY);
     if (smoothingEnabled_) {
-        filterMotion(x, y);
-        averageWithPreviousResult();
+        const vantorel::Vector2 smoothed = filter_.smooth({x, y});
+        deltaX_ = smoothed.x;
+        deltaY_ = smoothed.y;
     } else {
         deltaX_ = x;
         deltaY_ = y;
     }
     wheelDelta_ = signOf(state.lZ);
-}
-
-void Mouse::filterMotion(float x, float y) {
-    for (int i = historySize_ - 1; i > 0; --i) {
-        history_[i] = history_[i - 1];
-    }
-    history_[0] = {x, y};
-
-    float weight = 1.0f;
-    float sumX = 0.0f;
-    float sumY = 0.0f;
-    float sumWeights = 0.0f;
-    for (int i = 0; i < historySize_; ++i) {
-        sumX += history_[i].x * weight;
-        sumY += history_[i].y * weight;
-        sumWeights += weight;
-        weight *= weightModifier_;
-    }
-    deltaX_ = sumX / sumWeights;
-    deltaY_ = sumY / sumWeights;
-}
-
-void Mouse::averageWithPreviousResult() {
-    averageBuffer_[averageIndex_] = {deltaX_, deltaY_};
-    averageIndex_ ^= 1;
-    deltaX_ = (averageBuffer_[0].x + averageBuffer_[1].x) * 0.5f;
-    deltaY_ = (averageBuffer_[0].y + averageBuffer_[1].y) * 0.5f;
-    // The older result has been used; the next one takes its place.
-    averageBuffer_[averageIndex_] = {};
 }

@@ -3,10 +3,8 @@
 // The system mouse, read once per frame: its motion since the previous frame, optionally
 // smoothed over the last samples, and the sign of its wheel motion.
 
-#include <vector>
-
-#include "math/math.h"
 #include "platform/directinput.h"
+#include "vantorel/smoothing_filter.h"
 
 class Mouse {
   public:
@@ -31,18 +29,14 @@ class Mouse {
     void setSmoothingEnabled(bool enabled) { smoothingEnabled_ = enabled; }
 
     // How much each older sample weighs relative to the next newer one.
-    float weightModifier() const { return weightModifier_; }
-    void setWeightModifier(float modifier) { weightModifier_ = modifier; }
+    float weightModifier() const { return filter_.weightModifier(); }
+    void setWeightModifier(float modifier) { filter_.setWeightModifier(modifier); }
 
   private:
     Mouse() = default;
     ~Mouse();
 
     bool create();
-    // Sets deltaX_ and deltaY_ to the weighted mean of the history after adding (x, y).
-    void filterMotion(float x, float y);
-    // Replaces the filter's result by its mean with the previous frame's result.
-    void averageWithPreviousResult();
     void applyMotion(const DIMOUSESTATE& state);
 
     IDirectInput8A* directInput_ = nullptr;
@@ -54,11 +48,7 @@ class Mouse {
     float deltaX_ = 0.0f;
     float deltaY_ = 0.0f;
     float wheelDelta_ = 0.0f;
-    float weightModifier_ = 0.2f;
-    const int historySize_ = 10;
-    int averageIndex_ = 0;  // the entry of averageBuffer_ the next result goes to
     bool smoothingEnabled_ = true;
-    // (x, y) motion samples, newest first; allocated once and shifted in place.
-    std::vector<Vector2> history_ = std::vector<Vector2>(historySize_);
-    Vector2 averageBuffer_[2] = {};
+    // Keeps its history while smoothing is off, so switching it on again continues from there.
+    vantorel::SmoothingFilter filter_;
 };

@@ -1,0 +1,41 @@
+#include "vantorel/smoothing_filter.h"
+
+#include <algorithm>
+
+namespace vantorel {
+
+SmoothingFilter::SmoothingFilter(int historySize, float weightModifier)
+    : weightModifier_(weightModifier),
+      history_(static_cast<std::size_t>(std::max(historySize, 1))) {}
+
+Vector2 SmoothingFilter::smooth(Vector2 sample) {
+    std::copy_backward(history_.begin(), history_.end() - 1, history_.end());
+    history_.front() = sample;
+
+    const Vector2 mean = weightedMean();
+    // The mean of this and the previous weighted result damps what one sample still passes.
+    const Vector2 result{(mean.x + previousMean_.x) * 0.5f, (mean.y + previousMean_.y) * 0.5f};
+    previousMean_ = mean;
+    return result;
+}
+
+void SmoothingFilter::reset() {
+    std::fill(history_.begin(), history_.end(), Vector2{});
+    previousMean_ = {};
+}
+
+Vector2 SmoothingFilter::weightedMean() const {
+    float weight = 1.0f;
+    float sumX = 0.0f;
+    float sumY = 0.0f;
+    float sumWeights = 0.0f;
+    for (const Vector2& entry : history_) {
+        sumX += entry.x * weight;
+        sumY += entry.y * weight;
+        sumWeights += weight;
+        weight *= weightModifier_;
+    }
+    return {sumX / sumWeights, sumY / sumWeights};
+}
+
+}  // namespace vantorel

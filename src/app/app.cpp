@@ -3,12 +3,14 @@
 #include <exception>
 #include <string>
 
+#include "app/full_screen.h"
 #include "demo/camera_driving.h"
 #include "demo/key_commands.h"
 #include "gfx/device.h"
 #include "gfx/scene_resources.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
+#include "options/options.h"
 #include "platform/kernel.h"
 #include "render/scene_drawing.h"
 #include "timing/frame_timer.h"
@@ -202,7 +204,7 @@ static void releaseAll(HINSTANCE instance) {
 }
 
 // The window stays hidden while the device and the scene are built, and while a start-up
-// error is shown.
+// error is shown. Asked to start in full screen, it switches once shown, as Alt+Enter would.
 int WinMain(HINSTANCE instance, HINSTANCE, LPCSTR, int showCommand) {
     const WNDCLASSEXA windowClass = describeWindowClass(instance);
     if (!RegisterClassExA(&windowClass)) {
@@ -219,6 +221,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPCSTR, int showCommand) {
     }
     ShowWindow(windowHandle, showCommand);
     UpdateWindow(windowHandle);
+    if (programOptions.fullScreen) {
+        toggleFullScreen();
+    }
     const int exitStatus = runMessageLoop();
     releaseAll(instance);
     return exitStatus;

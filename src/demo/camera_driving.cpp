@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
+#include "options/options.h"
 #include "platform/directinput.h"
 
 Vector3 cameraBoundsMin;
@@ -37,7 +38,8 @@ void updateCamera(float elapsedTimeSec) {
 
     const Mouse& mouse = Mouse::instance();
     const float dx = mouse.deltaX();
-    const float dy = mouse.deltaY();
+    // Inverted, vertical motion pitches the other way, in either behaviour.
+    const float dy = programOptions.invertMouse ? -mouse.deltaY() : mouse.deltaY();
     switch (camera.getBehavior()) {
         case FirstPerson:
             camera.rotate(dx * rotationSpeed, dy * rotationSpeed, 0.0f);

@@ -10,6 +10,7 @@
 #include "app/program_fixture.h"
 #include "camera/camera.h"
 #include "gfx/device.h"
+#include "options/options.h"
 #include "platform/scripted/script.h"
 
 using ::testing::ElementsAre;
@@ -163,4 +164,18 @@ TEST_F(FullScreen, DeactivatingInFullScreenMinimisesTheWindow) {
 
     EXPECT_FALSE(windowActive);
     EXPECT_TRUE(script().called("ShowWindow(window, 6)"));
+}
+
+TEST(StartInFullScreen, SwitchesOnceTheWindowIsShownAndRunsFramesThere) {
+    programOptions.fullScreen = true;
+
+    EXPECT_EQ(runFrames(2), 0);
+
+    const int shown = script().indexOf("UpdateWindow(window)");
+    const int popup = script().indexOf("SetWindowLongA(window, -16, 0x80000000)");
+    ASSERT_GE(shown, 0);
+    EXPECT_GT(popup, shown);
+    EXPECT_LT(popup, script().indexOf("device.Present(null, null, null, null)"));
+    EXPECT_EQ(countCalls("device.Reset(1920, 1080, 0)"), 1);
+    expectProjectionFor(1920.0f / 1080.0f);
 }

@@ -9,6 +9,7 @@
 #include "camera/camera.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
+#include "options/options.h"
 #include "platform/scripted/script.h"
 
 static constexpr float NEAR = 1e-5f;
@@ -153,6 +154,20 @@ TEST_F(CameraDrivingTest, MouseTowardTheUserRaisesTheNoseInFlight) {
     frame(SIXTEENTH, 0, 10);
     expectNear(camera.getZAxis(), {0.0f, sinDegrees(3.0f), cosDegrees(3.0f)});
     expectNear(camera.getXAxis(), {1.0f, 0.0f, 0.0f});
+}
+
+TEST_F(CameraDrivingTest, InvertedMousePitchesTheOtherWayInBothBehaviours) {
+    programOptions.invertMouse = true;
+    frame(SIXTEENTH, 0, 10);
+    EXPECT_NEAR(camera.getZAxis().y, sinDegrees(3.0f), NEAR) << "first person looks up";
+
+    // Flight lowers the nose by as much, which levels the view again.
+    setFlightMode(true);
+    frame(SIXTEENTH, 0, 10);
+    expectNear(camera.getZAxis(), {0.0f, 0.0f, 1.0f});
+    // Sideways motion is not inverted.
+    frame(SIXTEENTH, 10, 0);
+    expectNear(camera.getXAxis(), {cosDegrees(3.0f), -sinDegrees(3.0f), 0.0f});
 }
 
 TEST_F(CameraDrivingTest, SidewaysMouseRollsInFlightWithoutYawing) {

@@ -1,0 +1,191 @@
+#include "options/options.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
+
+ProgramOptions programOptions;
+
+namespace {
+
+constexpr const char* PROGRAM_NAME = "vantorel";
+constexpr int STATUS_SHOWN = 0;
+constexpr int STATUS_REJECTED = 2;
+// getopt_long's code for an option without a short form: above every character.
+constexpr int LONG_ONLY_CODE = 256;
+
+// Stores the option in the command line; returns what is wrong with its value, or nothing.
+using ApplyOption = std::string (*)(CommandLine& line, const char* value);
+
+struct OptionSpec {
+    const char* name;
+    char shortName;         // '\0': the long form only
+    const char* valueName;  // null: the option takes no value
+    const char* help;
+    ApplyOption apply;
+};
+
+// One entry per option, in the order the help lists them.
+const OptionSpec OPTIONS[] = {
+    {"help", 'h', nullptr, "show the options and exit",
+     [](CommandLine& line, const char*) {
+         line.action = CommandLineAction::ShowHelp;
+         return std::string();
+     }},
+    {"version", 'V', nullptr, "show the name and version and exit",
+     [](CommandLine& line, const char*) {
+         line.action = CommandLineAction::ShowVersion;
+         return std::string();
+     }},
+    {"fullscreen", '\0', nullptr, "start in full screen",
+     [](CommandLine& line, const char*) {
+         line.options.fullScreen = true;
+         return std::string();
+     }},
+    {"invert-mouse", '\0', nullptr, "invert the mouse's vertical motion",
+     [](CommandLine& line, const char*) {
+         line.options.invertMouse = true;
+         return std::string();
+     }},
+};
+
+int codeOf(std::size_t index) {
+    const char shortName = OPTIONS[index].shortName;
+    return shortName != '\0' ? shortName : LONG_ONLY_CODE + static_cast<int>(index);
+}
+
+const OptionSpec* findByCode(int code) {
+    for (std::size_t i = 0; i < std::size(OPTIONS); ++i) {
+        if (codeOf(i) == code) {
+            return &OPTIONS[i];
+        }
+    }
+    return nullptr;
+}
+
+std::vector<option> longOptions() {
+    std::vector<option> options;
+    for (std::size_t i = 0; i < std::size(OPTIONS); ++i) {
+        const int hasValue = OPTIONS[i].valueName ? required_argument : no_argument;
+        options.push_back({OPTIONS[i].name, hasValue, nullptr, codeOf(i)});
+    }
+    options.push_back({nullptr, 0, nullptr, 0});
+    return options;
+}
+
+// The leading colon makes a missing value come back as ':' rather than '?'.
+std::string shortOptions() {
+    std::string letters = ":";
+    for (const OptionSpec& spec : OPTIONS) {
+        if (spec.shortName != '\0') {
+            letters += spec.shortName;
+            if (spec.valueName) {
+                letters += ':';
+            }
+        }
+    }
+    return letters;
+}
+
+// The word as the user typed it, without a value given after '='.
+std::string optionWord(const char* word) {
+    const std::string text = word;
+    return text.substr(0, text.find('='));
+}
+
+// getopt_long reports a refused word by '?', with the option's code in optopt when the option
+// is known (it was given a value it does not take), the letter of an unknown short option, or
+// zero for an unknown long one.
+std::string refusedOption(const char* word) {
+    if (const OptionSpec* spec = findByCode(optopt)) {
+        return std::string("option '--") + spec->name + "' takes no value";
+    }
+    if (optopt != 0) {
+        return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+    }
+    return "unknown option '" + optionWord(word) + "'";
+}
+
+std::string missingValue() {
+    return std::string("option '--") + findByCode(optopt)->name + "' needs a value";
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, char* argv[]) {
+    CommandLine line;
+    const std::vector<option> options = longOptions();
+    const std::string letters = shortOptions();
+    // Zero starts getopt afresh, so that a second parse in one process reads from the start.
+    optind = 0;
+    opterr = 0;
+    int code = 0;
+    while ((code = getopt_long(argc, argv, letters.c_str(), options.data(), nullptr)) != -1) {
+        if (code == '?') {
+            line.action = CommandLineAction::Reject;
+            line.problem = refusedOption(argv[optind - 1]);
+            return line;
+        }
+        if (code == ':') {
+            line.action = CommandLineAction::Reject;
+            line.problem = missingValue();
+            return line;
+        }
+        const OptionSpec* spec = findByCode(code);
+        line.problem = spec->apply(line, optarg);
+        if (!line.problem.empty()) {
+            line.action = CommandLineAction::Reject;
+            return line;
+        }
+        if (line.action != CommandLineAction::Run) {
+            return line;
+        }
+    }
+    if (optind < argc) {
+        line.action = CommandLineAction::Reject;
+        line.problem = std::string("unexpected argument '") + argv[optind] + "'";
+    }
+    return line;
+}
+
+std::string usageText() {
+    std::string text = std::string("Usage: ") + PROGRAM_NAME + " [OPTION]...\n" +
+                       "Steer a quaternion camera over a lit wooden floor.\n\n";
+    constexpr std::size_t HELP_COLUMN = 24;
+    for (const OptionSpec& spec : OPTIONS) {
+        std::string line = spec.shortName != '\0' ? std::string("  -") + spec.shortName + ", "
+                                                  : std::string("      ");
+        line += std::string("--") + spec.name;
+        if (spec.valueName) {
+            line += std::string("=") + spec.valueName;
+        }
+        line.resize(std::max(line.size() + 2, HELP_COLUMN), ' ');
+        text += line + spec.help + "\n";
+    }
+    return text;
+}
+
+std::string versionText() {
+    return std::string("Vantorel ") + VANTOREL_VERSION + "\n";
+}
+
+int reportCommandLine(const CommandLine& commandLine) {
+    switch (commandLine.action) {
+        case CommandLineAction::ShowHelp:
+            std::fputs(usageText().c_str(), stdout);
+            return STATUS_SHOWN;
+        case CommandLineAction::ShowVersion:
+            std::fputs(versionText().c_str(), stdout);
+            return STATUS_SHOWN;
+        case CommandLineAction::Reject:
+        case CommandLineAction::Run:
+            break;
+    }
+    std::fprintf(stderr, "%s: %s\n%s", PROGRAM_NAME, commandLine.problem.c_str(),
+                 usageText().c_str());
+    return STATUS_REJECTED;
+}

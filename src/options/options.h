@@ -1,0 +1,43 @@
+#pragma once
+
+// The program's command line: what the user asked for, how it is read, and the help text.
+
+#include <string>
+
+// What the options ask of this run. Without options every field keeps its default, and the
+// program behaves as it always has. An option is a field here and one entry in the table of
+// options.cpp, which gives its name, its value's name, its help line and how it is stored.
+struct ProgramOptions {
+    bool fullScreen = false;
+    bool invertMouse = false;
+};
+
+// The options of this run, set by the entry point before the program starts.
+extern ProgramOptions programOptions;
+
+enum class CommandLineAction {
+    Run,          // start the program with the options
+    ShowHelp,     // print usageText() on stdout and exit 0
+    ShowVersion,  // print versionText() on stdout and exit 0
+    Reject,       // print the problem and usageText() on stderr and exit 2
+};
+
+struct CommandLine {
+    CommandLineAction action = CommandLineAction::Run;
+    ProgramOptions options;
+    // One line naming the option or argument that was refused, for Reject.
+    std::string problem;
+};
+
+// Reads GNU-style options (long options may be abbreviated while unambiguous, take their
+// value as "--name=value" or as the next word, and "--" ends them). The first --help or
+// --version wins over what follows; the first problem rejects the whole line. argv's words
+// may be reordered, as getopt_long does.
+CommandLine parseCommandLine(int argc, char* argv[]);
+
+// Prints what the action asks for and returns the exit status; only for actions other than
+// Run.
+int reportCommandLine(const CommandLine& commandLine);
+
+std::string usageText();
+std::string versionText();

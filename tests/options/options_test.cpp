@@ -1,0 +1,99 @@
+#include "options/options.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+// Parses the words as the program's arguments, after the program's own name.
+CommandLine parse(const std::vector<std::string>& words) {
+    std::vector<std::string> storage = {"vantorel"};
+    storage.insert(storage.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& word : storage) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    return parseCommandLine(static_cast<int>(storage.size()), argv.data());
+}
+
+struct RefusedLine {
+    std::vector<std::string> words;
+    const char* problem;
+};
+
+void PrintTo(const RefusedLine& line, std::ostream* out) {
+    for (const std::string& word : line.words) {
+        *out << "'" << word << "' ";
+    }
+}
+
+class RefusedCommandLine : public ::testing::TestWithParam<RefusedLine> {};
+
+}  // namespace
+
+TEST(CommandLine, WithoutOptionsRunsWithTheDefaults) {
+    const CommandLine line = parse({});
+    EXPECT_EQ(line.action, CommandLineAction::Run);
+    EXPECT_FALSE(line.options.fullScreen);
+    EXPECT_FALSE(line.options.invertMouse);
+}
+
+TEST(CommandLine, ReadsEveryOptionInAnyOrderAndAbbreviated) {
+    for (const auto& words : {std::vector<std::string>{"--fullscreen", "--invert-mouse"},
+                              {"--invert-mouse", "--fullscreen"},
+                              {"--full", "--inv"}}) {
+        const CommandLine line = parse(words);
+        EXPECT_EQ(line.action, CommandLineAction::Run) << line.problem;
+        EXPECT_TRUE(line.options.fullScreen);
+        EXPECT_TRUE(line.options.invertMouse);
+    }
+}
+
+TEST(CommandLine, HelpAndVersionWinOverWhatFollows) {
+    EXPECT_EQ(parse({"--help"}).action, CommandLineAction::ShowHelp);
+    EXPECT_EQ(parse({"-h", "--no-such-option"}).action, CommandLineAction::ShowHelp);
+    EXPECT_EQ(parse({"--fullscreen", "--version", "stray"}).action, CommandLineAction::ShowVersion);
+    EXPECT_EQ(parse({"-V"}).action, CommandLineAction::ShowVersion);
+    // What came before still rejects the line.
+    EXPECT_EQ(parse({"--no-such-option", "--help"}).action, CommandLineAction::Reject);
+}
+
+TEST(CommandLine, AParseStartsAfreshAfterAnother) {
+    EXPECT_EQ(parse({"--fullscreen", "--bogus"}).action, CommandLineAction::Reject);
+    const CommandLine line = parse({"--invert-mouse"});
+    EXPECT_EQ(line.action, CommandLineAction::Run);
+    EXPECT_FALSE(line.options.fullScreen);
+}
+
+TEST_P(RefusedCommandLine, NamesTheWordInOneLine) {
+    const CommandLine line = parse(GetParam().words);
+    EXPECT_EQ(line.action, CommandLineAction::Reject);
+    EXPECT_EQ(line.problem, GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedCommandLine,
+    ::testing::Values(RefusedLine{{"--fulscreen"}, "unknown option '--fulscreen'"},
+                      RefusedLine{{"--bogus=3"}, "unknown option '--bogus'"},
+                      RefusedLine{{"-x"}, "unknown option '-x'"},
+                      RefusedLine{{"--fullscreen=yes"}, "option '--fullscreen' takes no value"},
+                      RefusedLine{{"--help=me"}, "option '--help' takes no value"},
+                      RefusedLine{{"stray"}, "unexpected argument 'stray'"},
+                      RefusedLine{{"--", "--help"}, "unexpected argument '--help'"}));
+
+TEST(CommandLine, UsageListsEveryOptionAndVersionNamesTheProgram) {
+    const std::string usage = usageText();
+    EXPECT_THAT(usage, StartsWith("Usage: vantorel [OPTION]...\n"));
+    for (const char* option : {"-h, --help", "-V, --version", "--fullscreen", "--invert-mouse"}) {
+        EXPECT_THAT(usage, HasSubstr(option));
+    }
+    EXPECT_THAT(versionText(), StartsWith("Vantorel " VANTOREL_VERSION "\n"));
+}

@@ -1,8 +1,12 @@
 #include <benchmark/benchmark.h>
 
-#include "camera/camera.h"
+#include "vantorel/camera.h"
 
 namespace {
+
+using vantorel::Camera;
+using vantorel::FirstPerson;
+using vantorel::Vector3;
 
 // One frame's camera work while flying and turning: a rotation and a movement, each of which
 // rebuilds the axes and the view matrix.

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Installs the camera package of a build into a fresh prefix and checks what a developer gets:
+# the headers under include/vantorel/ that include nothing but each other and the standard
+# library, the static library, a CMake package that accepts version 0.1 and refuses 1.0, and a
+# pkg-config file; a program built against each of them runs.
+set -euo pipefail
+
+build="$(cd "$1" && pwd)"
+here="$(cd "$(dirname "$0")" && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Runs a command quietly; on failure shows its output and counts the failure.
+quietly() {
+    local what="$1"
+    shift
+    "$@" >"$work/log" 2>&1 || { cat "$work/log" >&2; fail "$what"; return 1; }
+}
+
+quietly "cmake --install --component camera failed" \
+    cmake --install "$build" --component camera --prefix "$prefix" || exit 1
+
+for file in include/vantorel/math.h include/vantorel/camera.h \
+    include/vantorel/smoothing_filter.h lib/libvantorel_camera.a \
+    lib/cmake/VantorelCamera/VantorelCameraConfig.cmake \
+    lib/cmake/VantorelCamera/VantorelCameraConfigVersion.cmake \
+    lib/pkgconfig/vantorel-camera.pc; do
+    [ -f "$prefix/$file" ] || fail "$file is not installed"
+done
+[ -z "$(find "$prefix" -name vantorel -type f)" ] || fail "the package installs the program"
+
+# Quoted includes must name the package's own headers; anything else is the program's.
+while read -r line; do
+    fail "an installed header includes something outside the package: $line"
+done < <(grep -H '#include "' "$prefix"/include/vantorel/*.h | grep -v '#include "vantorel/' || true)
+
+consumer() {
+    cmake -S "$here" -B "$work/consumer-$1" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+        -DWANTED_VERSION="$1"
+}
+if quietly "find_package(VantorelCamera 0.1) failed" consumer 0.1; then
+    quietly "the consumer did not build" cmake --build "$work/consumer-0.1" &&
+        quietly "the consumer built with CMake failed" "$work/consumer-0.1/surface"
+fi
+consumer 1.0 >/dev/null 2>&1 && fail "find_package(VantorelCamera 1.0) accepted version 0.1"
+
+# With pkg-config, and in C++17: the headers ask for no more.
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+if flags="$(pkg-config --cflags --libs vantorel-camera)"; then
+    # shellcheck disable=SC2086
+    quietly "the consumer did not build with pkg-config's flags ($flags)" \
+        c++ -std=c++17 -Wall -Werror "$here/surface.cpp" -o "$work/surface-pc" $flags &&
+        quietly "the consumer built with pkg-config failed" "$work/surface-pc"
+else
+    fail "pkg-config does not know vantorel-camera"
+fi
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures package checks failed" >&2
+    exit 1
+fi
+echo "package checks passed: files, CMake package and version, pkg-config"

@@ -2,10 +2,12 @@
 # Installs the camera package of a build into a fresh prefix and checks what a developer gets:
 # the headers under include/vantorel/ that include nothing but each other and the standard
 # library, the static library, a CMake package that accepts version 0.1 and refuses 1.0, and a
-# pkg-config file; a program built against each of them runs.
+# pkg-config file; a program built against each of them runs. With --example, also builds
+# examples/fly against the prefix alone and flies it for a few frames on $DISPLAY.
 set -euo pipefail
 
 build="$(cd "$1" && pwd)"
+example="${2:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -62,8 +64,19 @@ else
     fail "pkg-config does not know vantorel-camera"
 fi
 
+if [ "$example" = --example ]; then
+    if [ -z "${DISPLAY:-}" ]; then
+        fail "the example needs DISPLAY to name an X server"
+    elif quietly "examples/fly did not configure against the prefix" \
+        cmake -S "$here/../../../examples/fly" -B "$work/fly" -G Ninja \
+        -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror"; then
+        quietly "examples/fly did not build" cmake --build "$work/fly" &&
+            quietly "examples/fly did not fly five frames" "$work/fly/fly" --frames 5
+    fi
+fi
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures package checks failed" >&2
     exit 1
 fi
-echo "package checks passed: files, CMake package and version, pkg-config"
+echo "package checks passed: files, CMake package and version, pkg-config${example:+, examples/fly}"

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 ProgramOptions programOptions;
@@ -15,6 +17,10 @@ namespace {
 constexpr const char* PROGRAM_NAME = "vantorel";
 constexpr int STATUS_SHOWN = 0;
 constexpr int STATUS_REJECTED = 2;
+constexpr const char* ASSET_SEARCH =
+    "\nThe textures and the effect are looked for in the working folder, then in the\n"
+    "installed data folder, under $XDG_DATA_HOME and under $XDG_DATA_DIRS; --data-dir, or\n"
+    "else VANTOREL_DATA_DIR, names the one folder to read them from.\n";
 // getopt_long's code for an option without a short form: above every character.
 constexpr int LONG_ONLY_CODE = 256;
 
@@ -28,6 +34,18 @@ struct OptionSpec {
     const char* help;
     ApplyOption apply;
 };
+
+// Only a folder that exists: a mistyped one would otherwise show up later as a missing file.
+std::string requireFolder(const char* option, const char* value) {
+    if (*value == '\0') {
+        return std::string("option '--") + option + "' needs a folder";
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(value, error)) {
+        return std::string("option '--") + option + "': '" + value + "' is not a folder";
+    }
+    return {};
+}
 
 // One entry per option, in the order the help lists them.
 const OptionSpec OPTIONS[] = {
@@ -50,6 +68,11 @@ const OptionSpec OPTIONS[] = {
      [](CommandLine& line, const char*) {
          line.options.invertMouse = true;
          return std::string();
+     }},
+    {"data-dir", '\0', "DIR", "read the textures and the effect from DIR only",
+     [](CommandLine& line, const char* value) {
+         line.options.dataDir = value;
+         return requireFolder("data-dir", value);
      }},
 };
 
@@ -166,7 +189,7 @@ std::string usageText() {
         line.resize(std::max(line.size() + 2, HELP_COLUMN), ' ');
         text += line + spec.help + "\n";
     }
-    return text;
+    return text + ASSET_SEARCH;
 }
 
 std::string versionText() {

@@ -10,6 +10,8 @@
 struct ProgramOptions {
     bool fullScreen = false;
     bool invertMouse = false;
+    // The one folder the assets are read from; empty: the usual search.
+    std::string dataDir;
 };
 
 // The options of this run, set by the entry point before the program starts.

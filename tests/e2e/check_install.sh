@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a desktop user gets: the program,
-# its assets, a valid desktop entry that starts it in the assets folder, and valid AppStream
+# its assets, a valid desktop entry that starts it from anywhere, and valid AppStream
 # metadata. Then packages the build as a .deb and checks the package's contents.
 set -euo pipefail
 
@@ -31,8 +31,7 @@ if [ -f "$desktop" ]; then
     [ -z "$report" ] || fail "desktop-file-validate: $report"
     grep -qx "Exec=$prefix/bin/vantorel" "$desktop" ||
         fail "the entry's Exec is not $prefix/bin/vantorel: $(grep '^Exec=' "$desktop")"
-    grep -qx "Path=$prefix/share/vantorel" "$desktop" ||
-        fail "the entry's Path is not $prefix/share/vantorel: $(grep '^Path=' "$desktop")"
+    ! grep -q '^Path=' "$desktop" || fail "the entry names a folder: $(grep '^Path=' "$desktop")"
 else
     fail "share/applications/vantorel.desktop is missing"
 fi
@@ -60,8 +59,6 @@ if [ -n "$deb" ]; then
     packagedEntry="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/vantorel.desktop)"
     grep -qx "Exec=/usr/bin/vantorel" <<<"$packagedEntry" ||
         fail "the package's entry does not run /usr/bin/vantorel: $(grep '^Exec=' <<<"$packagedEntry")"
-    grep -qx "Path=/usr/share/vantorel" <<<"$packagedEntry" ||
-        fail "the package's entry does not start in /usr/share/vantorel: $(grep '^Path=' <<<"$packagedEntry")"
     depends="$(dpkg-deb -f "$deb" Depends)"
     grep -q "libsdl2" <<<"$depends" || fail "the package does not depend on SDL2: $depends"
 else

@@ -24,9 +24,9 @@ std::map<std::string, std::string> readDesktopEntry(const std::filesystem::path&
     return keys;
 }
 
-// As a desktop menu starts it: the entry's command, in the entry's folder, far from the
-// source tree's assets.
-TEST_F(DesktopEntryTest, StartsTheInstalledProgramInItsAssetsFolder) {
+// Installed to a prefix and started as a desktop menu or a shell in the home folder starts
+// it: the entry's command, with no folder of its own, far from the source tree's assets.
+TEST_F(DesktopEntryTest, StartsTheInstalledProgramFromTheHomeFolder) {
     const std::filesystem::path prefix = folder_ / "prefix";
     const ExitStatus installed =
         runTool({CMAKE_COMMAND, "--install", VANTOREL_BUILD_DIR, "--prefix", prefix.string()},
@@ -36,11 +36,13 @@ TEST_F(DesktopEntryTest, StartsTheInstalledProgramInItsAssetsFolder) {
 
     std::map<std::string, std::string> entry =
         readDesktopEntry(prefix / "share/applications/vantorel.desktop");
-    ASSERT_FALSE(entry["Exec"].empty()) << "no Exec in the installed desktop entry";
-    ASSERT_FALSE(entry["Path"].empty()) << "no Path in the installed desktop entry";
+    ASSERT_EQ(entry["Exec"], (prefix / "bin/vantorel").string());
+    EXPECT_EQ(entry.count("Path"), 0u) << "the entry still names a folder: " << entry["Path"];
 
-    startProgram(entry["Exec"], entry["Path"]);
-    ASSERT_TRUE(waitForFirstFrame());
+    const std::filesystem::path home = folder_ / "home";
+    std::filesystem::create_directories(home);
+    startProgram(entry["Exec"], home);
+    ASSERT_TRUE(waitForFirstFrame()) << programStderr();
     tapKey("Escape");
     const std::optional<ExitStatus> status = program_->waitForExit(seconds(3));
     ASSERT_TRUE(status) << "still running after Escape";

@@ -16,6 +16,8 @@ struct BrokenAssets {
     // The reason after the two line feeds, exactly; or, when empty, a reason naming the file.
     const char* reason;
     const char* namedFile;
+    // A file found in none of the folders searched, which stderr lists first.
+    const char* missingFile;
 };
 
 // Names the case in gtest's messages in place of its bytes.
@@ -47,9 +49,11 @@ void breakEffect(const std::filesystem::path& folder) {
 }
 
 const BrokenAssets BROKEN_ASSETS[] = {
-    {"MissingNormalMap", removeNormalMap, "Failed to load texture: wood_normal_map.jpg.", ""},
-    {"TruncatedColourMap", truncateColourMap, "Failed to load texture: wood_color_map.jpg.", ""},
-    {"EffectWithAnError", breakEffect, "", "normal_mapping.fx"},
+    {"MissingNormalMap", removeNormalMap, "Failed to load texture: wood_normal_map.jpg.", "",
+     "wood_normal_map.jpg"},
+    {"TruncatedColourMap", truncateColourMap, "Failed to load texture: wood_color_map.jpg.", "",
+     ""},
+    {"EffectWithAnError", breakEffect, "", "normal_mapping.fx", ""},
 };
 
 class StartupFailureTest : public VantorelSession,
@@ -62,10 +66,21 @@ TEST_P(StartupFailureTest, ExplainsOnStderrAndInABoxAndEndsWithStatusOne) {
 
     int boxes = 0;
     const std::optional<ExitStatus> status = waitForExitClosingErrorBoxes(seconds(20), &boxes);
-    const std::string stderrText = programStderr();
+    std::string stderrText = programStderr();
     ASSERT_TRUE(status) << "still running after 20 s; stderr: " << stderrText;
     EXPECT_TRUE(status->exited && status->code == 1) << describe(*status);
     EXPECT_EQ(boxes, 1) << "error boxes closed";
+
+    if (*broken.missingFile != '\0') {
+        // The working folder first, the test's empty data folders last.
+        const std::string searched =
+            std::string("Looked for ") + broken.missingFile + " in:\n  " + folder_.string() + "\n";
+        ASSERT_EQ(stderrText.substr(0, searched.size()), searched) << "stderr: " << stderrText;
+        const std::string last = "  " + (folder_ / "data-dirs/vantorel").string() + "\n";
+        const std::size_t end = stderrText.find(last);
+        ASSERT_NE(end, std::string::npos) << "stderr: " << stderrText;
+        stderrText.erase(0, end + last.size());
+    }
 
     if (*broken.reason != '\0') {
         EXPECT_EQ(stderrText, FAILED + broken.reason + "\n");

@@ -81,13 +81,19 @@ void VantorelSession::startProgram() {
 }
 
 void VantorelSession::startProgram(const std::string& program,
-                                   const std::filesystem::path& workingFolder) {
+                                   const std::filesystem::path& workingFolder,
+                                   const std::vector<std::string>& arguments) {
     SpawnOptions options;
     options.argv = {program};
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.workingDirectory = workingFolder.string();
     // As a user starts it: on this display, with SDL choosing its own driver.
-    options.environment =
+    std::vector<std::string> environment =
         environmentWith("SDL_VIDEODRIVER", "", environmentWith("DISPLAY", x_->displayName()));
+    environment = environmentWith("VANTOREL_DATA_DIR", "", environment);
+    environment = environmentWith("XDG_DATA_HOME", (folder_ / "data-home").string(), environment);
+    options.environment =
+        environmentWith("XDG_DATA_DIRS", (folder_ / "data-dirs").string(), environment);
     options.stderrPath = (folder_ / "stderr.txt").string();
     program_ = std::make_unique<ChildProcess>(options);
 }

@@ -34,9 +34,12 @@ class VantorelSession : public ::testing::Test {
 
     // The working folder's copy of an asset; tests may break it before the start.
     std::filesystem::path assetPath(const std::string& name) const;
-    // The built program in the working folder; or any program in any folder.
+    // The built program in the working folder; or any program in any folder, with arguments.
+    // Only the working folder and the program's own install hold assets for it: the data
+    // folders of the user and of the system are empty ones of the test's.
     void startProgram();
-    void startProgram(const std::string& program, const std::filesystem::path& workingFolder);
+    void startProgram(const std::string& program, const std::filesystem::path& workingFolder,
+                      const std::vector<std::string>& arguments = {});
     // Waits for the "Vantorel" window and a first frame with floor and text in it.
     ::testing::AssertionResult waitForFirstFrame();
     // Waits for the program to end, closing each "Error" box it shows with the keyboard as a

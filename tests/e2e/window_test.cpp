@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 
 #include "picture_measures.h"
 #include "vantorel_session.h"
@@ -73,6 +74,20 @@ TEST_F(WindowTest, AltEnterCoversTheScreenAndAgainRestoresTheWindow) {
                        : describe(edge);
         },
         seconds(5), &restored));
+}
+
+TEST_F(WindowTest, FullScreenOptionStartsCoveringTheScreen) {
+    startProgram(VANTOREL_PROGRAM, folder_, {"--fullscreen"});
+    ASSERT_TRUE(waitForFirstFrame());
+    ASSERT_TRUE(waitForWindowArea({0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}, seconds(5)));
+    EXPECT_TRUE(waitForPicture("full-screen-from-start", coversWithFloorUnmet, seconds(5)));
+}
+
+TEST_F(WindowTest, DataDirOptionReadsTheAssetsFromThatFolderWhereverItStarts) {
+    const std::filesystem::path elsewhere = folder_ / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    startProgram(VANTOREL_PROGRAM, elsewhere, {"--data-dir", folder_.string()});
+    ASSERT_TRUE(waitForFirstFrame()) << programStderr();
 }
 
 TEST_F(WindowTest, EscapeEndsTheProgramWithStatusZeroWithinTwoSeconds) {

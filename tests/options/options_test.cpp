@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ CommandLine parse(const std::vector<std::string>& words) {
     return parseCommandLine(static_cast<int>(storage.size()), argv.data());
 }
 
+// A folder that exists wherever the tests run.
+const std::string FOLDER = std::filesystem::temp_directory_path().string();
+
 struct RefusedLine {
     std::vector<std::string> words;
     const char* problem;
@@ -44,16 +48,19 @@ TEST(CommandLine, WithoutOptionsRunsWithTheDefaults) {
     EXPECT_EQ(line.action, CommandLineAction::Run);
     EXPECT_FALSE(line.options.fullScreen);
     EXPECT_FALSE(line.options.invertMouse);
+    EXPECT_EQ(line.options.dataDir, "");
 }
 
-TEST(CommandLine, ReadsEveryOptionInAnyOrderAndAbbreviated) {
-    for (const auto& words : {std::vector<std::string>{"--fullscreen", "--invert-mouse"},
-                              {"--invert-mouse", "--fullscreen"},
-                              {"--full", "--inv"}}) {
+TEST(CommandLine, ReadsEveryOptionInAnyOrderAndAbbreviatedWithEitherSpellingOfAValue) {
+    for (const auto& words :
+         {std::vector<std::string>{"--fullscreen", "--invert-mouse", "--data-dir", FOLDER},
+          {"--invert-mouse", "--data-dir=" + FOLDER, "--fullscreen"},
+          {"--full", "--inv", "--data=" + FOLDER}}) {
         const CommandLine line = parse(words);
         EXPECT_EQ(line.action, CommandLineAction::Run) << line.problem;
         EXPECT_TRUE(line.options.fullScreen);
         EXPECT_TRUE(line.options.invertMouse);
+        EXPECT_EQ(line.options.dataDir, FOLDER);
     }
 }
 
@@ -86,13 +93,20 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedLine{{"-x"}, "unknown option '-x'"},
                       RefusedLine{{"--fullscreen=yes"}, "option '--fullscreen' takes no value"},
                       RefusedLine{{"--help=me"}, "option '--help' takes no value"},
+                      RefusedLine{{"--data-dir"}, "option '--data-dir' needs a value"},
+                      RefusedLine{{"--data-dir="}, "option '--data-dir' needs a folder"},
+                      RefusedLine{{"--data-dir", "/no/such/folder"},
+                                  "option '--data-dir': '/no/such/folder' is not a folder"},
+                      RefusedLine{{"--data-dir", "/proc/self/status"},
+                                  "option '--data-dir': '/proc/self/status' is not a folder"},
                       RefusedLine{{"stray"}, "unexpected argument 'stray'"},
                       RefusedLine{{"--", "--help"}, "unexpected argument '--help'"}));
 
 TEST(CommandLine, UsageListsEveryOptionAndVersionNamesTheProgram) {
     const std::string usage = usageText();
     EXPECT_THAT(usage, StartsWith("Usage: vantorel [OPTION]...\n"));
-    for (const char* option : {"-h, --help", "-V, --version", "--fullscreen", "--invert-mouse"}) {
+    for (const char* option :
+         {"-h, --help", "-V, --version", "--fullscreen", "--invert-mouse", "--data-dir=DIR"}) {
         EXPECT_THAT(usage, HasSubstr(option));
     }
     EXPECT_THAT(versionText(), StartsWith("Vantorel " VANTOREL_VERSION "\n"));

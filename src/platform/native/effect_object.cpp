@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/d3dx.h"
+#include "platform/native/data_files.h"
 #include "platform/native/device.h"
 #include "platform/native/effect_format.h"
 #include "platform/native/gl_context.h"
@@ -594,15 +595,17 @@ HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR fileName, con
         return D3DERR_INVALIDCALL;
     }
     // A file that cannot be read has no compiler text: the caller says what is missing.
-    std::optional<std::string> text = readEffectFile(fileName);
+    // Messages name the file where it was found.
+    const std::string path = locateDataFile(fileName);
+    std::optional<std::string> text = readEffectFile(path.c_str());
     if (!text) {
         return E_FAIL;
     }
     std::string errorText;
-    std::optional<EffectDescription> description = parseEffect(*text, fileName, &errorText);
+    std::optional<EffectDescription> description = parseEffect(*text, path, &errorText);
     if (description) {
         try {
-            *effect = new NativeEffect(native, *description, fileName);
+            *effect = new NativeEffect(native, *description, path);
             return D3D_OK;
         } catch (const EffectError& error) {
             errorText = error.text;

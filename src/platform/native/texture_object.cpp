@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/d3dx.h"
+#include "platform/native/data_files.h"
 #include "platform/native/device.h"
 #include "platform/native/gl_helpers.h"
 #include "platform/native/jpeg_decoder.h"
@@ -251,7 +252,7 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR fileName,
     if (native == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    std::optional<DecodedImage> image = decodeJpegFile(fileName);
+    std::optional<DecodedImage> image = decodeJpegFile(locateDataFile(fileName).c_str());
     if (!image) {
         return E_FAIL;
     }

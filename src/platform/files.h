@@ -1,0 +1,13 @@
+#pragma once
+
+// Where the files that the utility library reads by a bare name (textures and effects) are
+// found. A bare name is looked for in the working folder first, then in the data folder of
+// the installed program (share/vantorel beside its bin folder), then in vantorel under
+// $XDG_DATA_HOME (default ~/.local/share) and under each of $XDG_DATA_DIRS (default
+// /usr/local/share:/usr/share). VANTOREL_DATA_DIR, and a folder set here before it, replace
+// the search with that one folder. A name found nowhere is opened as given, so the load
+// fails as it always has, and the folders searched are listed on stderr. Names with a folder
+// in them are opened as given.
+
+// An empty folder leaves the search as described.
+void setDataFolder(const char* folder);

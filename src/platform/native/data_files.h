@@ -1,0 +1,27 @@
+#pragma once
+
+// The search for the files the utility library reads by bare name (see platform/files.h).
+// Native-internal: app code never includes this.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// What the search is made of; each text empty when not set.
+struct DataFolderSources {
+    std::string chosenFolder;          // setDataFolder
+    std::string environmentFolder;     // VANTOREL_DATA_DIR
+    std::filesystem::path executable;  // the running program, empty when unknown
+    std::string dataHome;              // XDG_DATA_HOME
+    std::string home;                  // HOME
+    std::string dataDirs;              // XDG_DATA_DIRS
+};
+
+// The sources as this process has them now.
+DataFolderSources currentDataFolderSources();
+
+// The folders to look in, in order, without repeats; an empty path is the working folder.
+std::vector<std::filesystem::path> dataFolders(const DataFolderSources& sources);
+
+// The path to open for a name the app passes; see platform/files.h.
+std::string locateDataFile(const char* name);

@@ -1,8 +1,8 @@
-// Frame rate of the real program on the native backend: its own start-up (window class,
-// window, thread pinning, device, scene), then rounds of the frames its message loop runs while
-// the window is active, each round timed on the monotonic clock. Not a test. Run it from the
-// assets folder on a display, e.g.
-//   cd assets && DISPLAY=:64 ../build/perf/bench/vantorel_frame_rate [frames] [rounds]
+// Frame rate of the real program on the native backend: the program's own start-up (window
+// class, window, thread pinning, device, scene), then rounds of the frames its message loop
+// runs while the window is active, each round timed on the monotonic clock. Not a test. Run it
+// from the assets folder on a display, e.g.
+//   cd assets && ../build/default/bench/vantorel_frame_rate [frames] [rounds]
 // It prints every round's frames per second and processor time per frame (all threads: the
 // renderer's workers too) and their medians. On a busy machine the frame rate follows the
 // load; the processor time per frame is the steadier figure to compare changes by.
@@ -18,10 +18,6 @@
 
 #include "app/app.h"
 #include "gfx/device.h"
-#include "gfx/scene_resources.h"
-#include "platform/kernel.h"
-#include "render/scene_drawing.h"
-#include "timing/frame_timer.h"
 
 namespace {
 
@@ -30,54 +26,15 @@ constexpr int DEFAULT_ROUNDS = 5;
 // Shader variants compile on their first draws: those frames are left out.
 constexpr int WARM_UP_FRAMES = 60;
 
-bool startProgram(HINSTANCE instance) {
-    WNDCLASSEXA windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = windowProc;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = "D3D9WindowClass";
-    if (!RegisterClassExA(&windowClass)) {
+// One pass of the message loop with the window active; false once the program was closed.
+bool runActivePass() {
+    int exitStatus = 0;
+    if (!dispatchMessages(exitStatus)) {
         return false;
     }
-    windowHandle = createAppWindow(windowClass);
-    if (!windowHandle) {
-        return false;
-    }
-    pinMainThread();
-    if (!init()) {
-        return false;
-    }
-    ShowWindow(windowHandle, SW_SHOWDEFAULT);
-    UpdateWindow(windowHandle);
-    return true;
-}
-
-// False once the quit message comes.
-bool drainMessages() {
-    MSG message = {};
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            return false;
-        }
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return true;
-}
-
-// One pass of the message loop with the window active.
-bool runFrame() {
-    if (!drainMessages()) {
-        return false;
-    }
+    // Frames run whether or not the display gave the window the focus.
     windowActive = true;
-    updateFrame(getElapsedTimeInSeconds());
-    if (device->TestCooperativeLevel() != D3DERR_DEVICENOTRESET || resetDevice()) {
-        renderFrame();
-    }
+    runFrame();
     return true;
 }
 
@@ -97,7 +54,7 @@ std::optional<Round> timedRound(int frames) {
     const auto start = std::chrono::steady_clock::now();
     const double processorStart = processorSeconds();
     for (int i = 0; i < frames; ++i) {
-        if (!runFrame()) {
+        if (!runActivePass()) {
             return std::nullopt;
         }
     }
@@ -121,10 +78,8 @@ int main(int argc, char** argv) {
     const int frames = positiveArgument(argc, argv, 1, DEFAULT_FRAMES);
     const int rounds = positiveArgument(argc, argv, 2, DEFAULT_ROUNDS);
     const HINSTANCE instance = GetModuleHandleA(nullptr);
-    if (!startProgram(instance)) {
+    if (!startProgram(instance, SW_SHOWDEFAULT)) {
         std::fprintf(stderr, "vantorel_frame_rate: the program did not start\n");
-        cleanup();
-        UnregisterClassA("D3D9WindowClass", instance);
         return 1;
     }
     std::vector<double> rates;
@@ -148,7 +103,6 @@ int main(int argc, char** argv) {
             presentParams.BackBufferWidth, presentParams.BackBufferHeight, msaaSamples,
             maxAnisotropy);
     }
-    cleanup();
-    UnregisterClassA("D3D9WindowClass", instance);
+    shutDownProgram(instance);
     return closed ? 1 : 0;
 }

@@ -135,7 +135,7 @@ static bool deviceCanDraw() {
     return resetDevice();
 }
 
-static void runFrame() {
+void runFrame() {
     const float elapsedTimeSec = getElapsedTimeInSeconds();
     updateFrame(elapsedTimeSec);
     if (deviceCanDraw()) {
@@ -143,24 +143,31 @@ static void runFrame() {
     }
 }
 
+bool dispatchMessages(int& exitStatus) {
+    MSG message = {};
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            exitStatus = static_cast<int>(message.wParam);
+            return false;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return true;
+}
+
 // Runs until the quit message and returns its exit code. Frames run back to back while the
 // window is active; otherwise the thread sleeps until the next message.
 static int runMessageLoop() {
-    MSG message = {};
-    for (;;) {
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) {
-                return static_cast<int>(message.wParam);
-            }
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
+    int exitStatus = 0;
+    while (dispatchMessages(exitStatus)) {
         if (windowActive) {
             runFrame();
         } else {
             WaitMessage();
         }
     }
+    return exitStatus;
 }
 
 // A minimised window reports a non-zero high word, which leaves the state as it was.
@@ -198,33 +205,41 @@ LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-static void releaseAll(HINSTANCE instance) {
+void shutDownProgram(HINSTANCE instance) {
     cleanup();
     UnregisterClassA(WINDOW_CLASS_NAME, instance);
 }
 
 // The window stays hidden while the device and the scene are built, and while a start-up
-// error is shown. Asked to start in full screen, it switches once shown, as Alt+Enter would.
-int WinMain(HINSTANCE instance, HINSTANCE, LPCSTR, int showCommand) {
+// error is shown. A window that cannot be made leaves the class registered. Asked to start in
+// full screen, it switches once shown, as Alt+Enter would.
+bool startProgram(HINSTANCE instance, int showCommand) {
     const WNDCLASSEXA windowClass = describeWindowClass(instance);
     if (!RegisterClassExA(&windowClass)) {
-        return STARTUP_FAILED;
+        return false;
     }
     windowHandle = createAppWindow(windowClass);
     if (!windowHandle) {
-        return STARTUP_FAILED;
+        return false;
     }
     pinMainThread();
     if (!init()) {
-        releaseAll(instance);
-        return STARTUP_FAILED;
+        shutDownProgram(instance);
+        return false;
     }
     ShowWindow(windowHandle, showCommand);
     UpdateWindow(windowHandle);
     if (programOptions.fullScreen) {
         toggleFullScreen();
     }
+    return true;
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE, LPCSTR, int showCommand) {
+    if (!startProgram(instance, showCommand)) {
+        return STARTUP_FAILED;
+    }
     const int exitStatus = runMessageLoop();
-    releaseAll(instance);
+    shutDownProgram(instance);
     return exitStatus;
 }

@@ -18,3 +18,16 @@ HWND createAppWindow(const WNDCLASSEXA& windowClass);
 void pinMainThread();
 bool init();
 void updateFrame(float elapsedTimeSec);
+
+// WinMain's steps, for whatever else runs the program as the program does (the frame-rate
+// harness). startProgram registers the window class, creates the window, pins the thread,
+// builds the device and the scene and shows the window; on false the start-up has failed and
+// released what it made (a window that cannot be made leaves the class registered).
+bool startProgram(HINSTANCE instance, int showCommand);
+// Dispatches the pending messages; false once the quit message comes, with its exit code in
+// exitStatus.
+bool dispatchMessages(int& exitStatus);
+// One frame of the active window: timing, update, device test and drawing.
+void runFrame();
+// Releases the graphics objects and unregisters the window class.
+void shutDownProgram(HINSTANCE instance);

@@ -57,15 +57,7 @@ inline int countCalls(const std::string& call) {
 class StartedProgram : public ::testing::Test {
   protected:
     void SetUp() override {
-        WNDCLASSEXA windowClass = {};
-        windowClass.cbSize = sizeof(WNDCLASSEXA);
-        windowClass.lpfnWndProc = windowProc;
-        windowClass.hInstance = scriptedInstance();
-        windowClass.lpszClassName = "D3D9WindowClass";
-        ASSERT_NE(RegisterClassExA(&windowClass), 0);
-        windowHandle = createAppWindow(windowClass);
-        ASSERT_NE(windowHandle, nullptr);
-        ASSERT_TRUE(init());
+        ASSERT_TRUE(startProgram(scriptedInstance(), SW_SHOWDEFAULT));
         script().calls.clear();
     }
 };

@@ -3,18 +3,19 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Debian packages the build needs: the program's libraries, and the test and benchmark
-# libraries, since one configuration builds them all.
-BUILD_PACKAGES=(
+# Debian packages that building and running the program needs (scripts/run installs these
+# alone): the tools, the program's libraries and the font its overlay resolves to.
+PROGRAM_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libepoxy-dev libturbojpeg0-dev libfreetype-dev libfontconfig-dev
   fonts-liberation2
-  libgtest-dev libgmock-dev libbenchmark-dev libx11-dev zlib1g-dev
 )
-# What running the tests needs on top: a virtual display (with the core fonts that SDL's
-# message box asks the X server for), X tools to drive it, and the validators and packaging
-# tools of the install checks.
+# What building and running the tests needs on top: the test and benchmark libraries, Xlib
+# and zlib for the tests that read the screen, a virtual display (with the core fonts that
+# SDL's message box asks the X server for), X tools to drive it, and the validators and
+# packaging tools of the install checks.
 TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev libx11-dev zlib1g-dev
   xvfb xauth xfonts-base xdotool x11-utils
   desktop-file-utils appstream dpkg-dev file
 )

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/directinput.h"
+#include "platform/journal/hooks.h"
 #include "platform/native/backend.h"
 #include "platform/native/ref_counted.h"
 #include "platform/native/scan_codes.h"
@@ -55,7 +56,29 @@ class NativeInputDevice final : public RefCounted<IDirectInputDevice8A> {
         return DI_OK;
     }
 
-    HRESULT Acquire() override {
+    HRESULT Acquire() override { return journal::acquire(device(), acquireLive()); }
+
+    HRESULT Unacquire() override {
+        if (acquired_) {
+            acquired_ = false;
+            stopMouse();
+        }
+        return DI_OK;
+    }
+
+    HRESULT GetDeviceState(DWORD size, void* data) override {
+        return journal::deviceState(device(), readState(size, data), data, size);
+    }
+
+  private:
+    // A device given back while acquired gives the mouse back to the system first.
+    ~NativeInputDevice() { Unacquire(); }
+
+    journal::Device device() const {
+        return kind_ == InputKind::keyboard ? journal::Device::keyboard : journal::Device::mouse;
+    }
+
+    HRESULT acquireLive() {
         NativeBackend* backend = nativeBackend();
         if (dataSize_ == 0) {
             return DIERR_INVALIDPARAM;
@@ -74,15 +97,7 @@ class NativeInputDevice final : public RefCounted<IDirectInputDevice8A> {
         return DI_OK;
     }
 
-    HRESULT Unacquire() override {
-        if (acquired_) {
-            acquired_ = false;
-            stopMouse();
-        }
-        return DI_OK;
-    }
-
-    HRESULT GetDeviceState(DWORD size, void* data) override {
+    HRESULT readState(DWORD size, void* data) {
         if (data == nullptr || dataSize_ == 0 || size != dataSize_) {
             return DIERR_INVALIDPARAM;
         }
@@ -101,10 +116,6 @@ class NativeInputDevice final : public RefCounted<IDirectInputDevice8A> {
         }
         return DI_OK;
     }
-
-  private:
-    // A device given back while acquired gives the mouse back to the system first.
-    ~NativeInputDevice() { Unacquire(); }
 
     bool windowFocused() const {
         const NativeWindow* window = nativeWindow(window_);

@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "platform/journal/hooks.h"
 #include "platform/kernel.h"
 #include "platform/native/backend.h"
 
@@ -24,7 +25,7 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
     if (frequency == nullptr) {
         return FALSE;
     }
-    frequency->QuadPart = 1'000'000'000;
+    frequency->QuadPart = journal::frequency(1'000'000'000);
     return TRUE;
 }
 
@@ -33,7 +34,8 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* counter) {
     if (counter == nullptr || clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
         return FALSE;
     }
-    counter->QuadPart = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    counter->QuadPart =
+        journal::counter(static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec);
     return TRUE;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/journal/hooks.h"
 #include "platform/native/backend.h"
 #include "platform/window.h"
 
@@ -300,31 +301,40 @@ static MSG quitMessage(const NativeBackend& backend) {
 }
 
 // WM_QUIT comes only once every other message has been taken, as on the system.
+static BOOL takeMessage(NativeBackend& backend, MSG* message, HWND window, UINT filterMin,
+                        UINT filterMax, UINT removeFlags) {
+    const bool remove = (removeFlags & PM_REMOVE) != 0;
+    for (auto entry = backend.posted.begin(); entry != backend.posted.end(); ++entry) {
+        if (passesFilter(*entry, window, filterMin, filterMax)) {
+            *message = *entry;
+            if (remove) {
+                backend.posted.erase(entry);
+            }
+            return TRUE;
+        }
+    }
+    const MSG quit = quitMessage(backend);
+    if (backend.quitPosted && passesFilter(quit, nullptr, filterMin, filterMax)) {
+        *message = quit;
+        if (remove) {
+            backend.quitPosted = false;
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
 BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
     NativeBackend* backend = nativeBackend();
     if (message == nullptr || backend == nullptr) {
         return FALSE;
     }
     pumpEvents(*backend);
-    const bool remove = (removeFlags & PM_REMOVE) != 0;
-    for (auto entry = backend->posted.begin(); entry != backend->posted.end(); ++entry) {
-        if (passesFilter(*entry, window, filterMin, filterMax)) {
-            *message = *entry;
-            if (remove) {
-                backend->posted.erase(entry);
-            }
-            return TRUE;
-        }
-    }
-    const MSG quit = quitMessage(*backend);
-    if (backend->quitPosted && passesFilter(quit, nullptr, filterMin, filterMax)) {
-        *message = quit;
-        if (remove) {
-            backend->quitPosted = false;
-        }
-        return TRUE;
-    }
-    return FALSE;
+    const BOOL taken = takeMessage(*backend, message, window, filterMin, filterMax, removeFlags);
+    const HWND programWindow = backend->windowCreated && !backend->window.destroyed
+                                   ? windowHandle(backend->window)
+                                   : nullptr;
+    return journal::peekMessage(message, taken, programWindow, (removeFlags & PM_REMOVE) != 0);
 }
 
 // Typed characters already arrive as WM_CHAR from SDL's text input: nothing to translate.
@@ -383,7 +393,7 @@ BOOL WaitMessage() {
     if (backend == nullptr) {
         return FALSE;
     }
-    if (!backend->posted.empty() || backend->quitPosted) {
+    if (!backend->posted.empty() || backend->quitPosted || journal::replayingMessages()) {
         return TRUE;
     }
     return SDL_WaitEvent(nullptr) == 1 ? TRUE : FALSE;
@@ -409,9 +419,9 @@ HMODULE GetModuleHandleA(LPCSTR moduleName) {
 
 HWND GetForegroundWindow() {
     NativeBackend* backend = nativeBackend();
-    if (backend == nullptr || !backend->windowCreated || backend->window.destroyed ||
-        !windowHasFocus(backend->window)) {
-        return nullptr;
+    if (backend == nullptr || !backend->windowCreated || backend->window.destroyed) {
+        return journal::foregroundWindow(nullptr, nullptr);
     }
-    return windowHandle(backend->window);
+    const HWND window = windowHandle(backend->window);
+    return journal::foregroundWindow(windowHasFocus(backend->window) ? window : nullptr, window);
 }

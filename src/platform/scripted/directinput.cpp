@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/directinput.h"
+#include "platform/journal/hooks.h"
 #include "platform/scripted/record.h"
 
 using namespace scripted;
@@ -38,7 +39,7 @@ class ScriptedInputDevice final : public Scripted<IDirectInputDevice8A> {
         return log("SetCooperativeLevel", {window(focus), hex(flags)});
     }
     HRESULT Acquire() override {
-        const HRESULT result = log("Acquire", {});
+        const HRESULT result = journal::acquire(device(), log("Acquire", {}));
         if (SUCCEEDED(result)) {
             acquired() = true;
         }
@@ -49,6 +50,15 @@ class ScriptedInputDevice final : public Scripted<IDirectInputDevice8A> {
         return log("Unacquire", {});
     }
     HRESULT GetDeviceState(DWORD size, void* data) override {
+        return journal::deviceState(device(), readState(size, data), data, size);
+    }
+
+  private:
+    journal::Device device() const {
+        return keyboard_ ? journal::Device::keyboard : journal::Device::mouse;
+    }
+
+    HRESULT readState(DWORD size, void* data) {
         const HRESULT result = log("GetDeviceState", {num(size)});
         if (FAILED(result)) {
             return result;
@@ -70,7 +80,6 @@ class ScriptedInputDevice final : public Scripted<IDirectInputDevice8A> {
         return DI_OK;
     }
 
-  private:
     bool& acquired() { return keyboard_ ? script().keyboardAcquired : script().mouseAcquired; }
 
     bool keyboard_;

@@ -1,6 +1,7 @@
 // The clock, processor affinity, version and screen context, as the script sets them.
 
 #include "platform/kernel.h"
+#include "platform/journal/hooks.h"
 #include "platform/scripted/record.h"
 
 using namespace scripted;
@@ -22,7 +23,7 @@ std::string handleName(HANDLE handle) {
 
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
     record("QueryPerformanceFrequency", {});
-    frequency->QuadPart = script().counterFrequency;
+    frequency->QuadPart = journal::frequency(script().counterFrequency);
     return TRUE;
 }
 
@@ -35,7 +36,7 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* counter) {
     } else {
         s.counter += s.counterStep;
     }
-    counter->QuadPart = s.counter;
+    counter->QuadPart = journal::counter(s.counter);
     return TRUE;
 }
 

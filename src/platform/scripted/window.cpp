@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/journal/hooks.h"
 #include "platform/scripted/record.h"
 #include "platform/window.h"
 
@@ -209,8 +210,7 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
     return TRUE;
 }
 
-BOOL PeekMessageA(MSG* taken, HWND handle, UINT filterMin, UINT filterMax, UINT removeFlags) {
-    record("PeekMessageA", {window(handle), num(filterMin), num(filterMax), hex(removeFlags)});
+static BOOL takeMessage(MSG* taken, UINT removeFlags) {
     Script& s = script();
     if (s.messages.empty()) {
         ++s.emptyQueueCount;
@@ -226,6 +226,12 @@ BOOL PeekMessageA(MSG* taken, HWND handle, UINT filterMin, UINT filterMax, UINT 
         s.messages.pop_front();
     }
     return TRUE;
+}
+
+BOOL PeekMessageA(MSG* taken, HWND handle, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    record("PeekMessageA", {window(handle), num(filterMin), num(filterMax), hex(removeFlags)});
+    return journal::peekMessage(taken, takeMessage(taken, removeFlags), theWindow,
+                                (removeFlags & PM_REMOVE) != 0);
 }
 
 BOOL TranslateMessage(const MSG* taken) {
@@ -265,6 +271,9 @@ void PostQuitMessage(int exitCode) {
 
 BOOL WaitMessage() {
     record("WaitMessage", {});
+    if (journal::replayingMessages()) {
+        return TRUE;
+    }
     Script& s = script();
     if (s.messages.empty() && s.onWait) {
         s.onWait();
@@ -292,7 +301,7 @@ HMODULE GetModuleHandleA(LPCSTR moduleName) {
 
 HWND GetForegroundWindow() {
     record("GetForegroundWindow", {});
-    return script().windowExists ? theWindow : nullptr;
+    return journal::foregroundWindow(script().windowExists ? theWindow : nullptr, theWindow);
 }
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {

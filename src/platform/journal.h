@@ -1,0 +1,29 @@
+#pragma once
+
+// Recording and replay of a run. Everything the program reads from the outside passes through
+// this layer's reads: the counter, the keyboard and mouse states, the foreground window and
+// the messages taken from the queue. A recording writes each of them to a journal file as it
+// happens, one pass of the message loop at a time, so a run that is killed keeps every pass
+// before it. A replay hands the program the journal's values instead of the devices' and the
+// clock's, so each frame computes what it computed when recorded, however fast the machine.
+// Both may run at once: a replay that is recorded writes what it replayed.
+
+#include <string>
+
+// Starts writing a new journal at path (an existing file is replaced). False, with one line
+// for the user in problem, when the file cannot be made.
+bool startJournalRecording(const std::string& path, std::string& problem);
+
+// Reads the journal at path through and from now on takes every read from it. When it runs
+// out, the program receives a close request, or with thenLive the reads go back to the devices
+// and the clock. A close request of the user's also ends the replay. False, with one line for
+// the user in problem, for a file that cannot be read or is not a whole journal of this
+// build's format.
+bool startJournalReplay(const std::string& path, bool thenLive, std::string& problem);
+
+// A replay ran to the end of its journal, or was closed while replaying.
+bool journalReplayFinished();
+
+// Writes the journal's end record and closes it; the journal then tells a completed run from
+// one that was stopped. Nothing happens when nothing is being recorded.
+void finishJournalRecording();

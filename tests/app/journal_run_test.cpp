@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/app.h"
+#include "app/camera_report.h"
+#include "app/program_fixture.h"
+#include "camera/camera.h"
+#include "platform/journal.h"
+#include "platform/journal/journal_format.h"
+#include "platform/scripted/script.h"
+
+namespace {
+
+std::string temporaryPath(const std::string& name) {
+    return ::testing::TempDir() + "vantorel-" + std::to_string(getpid()) + "-" + name;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Frames of uneven length; the mouse turns, W walks, Space switches to flight, the window
+// loses and regains the focus after a long pause, and Escape closes the program.
+void scriptSession(int frame) {
+    Script& s = script();
+    s.keys = {};
+    s.counterStep = 4000 + (frame * 37) % 3000;
+    if (frame % 3 == 0) {
+        s.mouseStates.push_back({frame % 7 - 3, 5 - frame % 11, 0, {}});
+    }
+    if (frame >= 10 && frame < 120) {
+        pressKey(DIK_W);
+    }
+    if (frame == 130) {
+        pressKey(DIK_SPACE);
+    }
+    if (frame == 140) {
+        s.post(WM_ACTIVATE, WA_INACTIVE);
+        s.counter += 5'000'000;
+        s.post(WM_ACTIVATE, WA_ACTIVE);
+    }
+    if (frame >= 150 && frame < 170) {
+        pressKey(DIK_S);
+    }
+    if (frame == 200) {
+        pressKey(DIK_ESCAPE);
+    }
+}
+
+// Runs the scripted session in a process of its own, recording it to journal, and returns
+// the camera it ended with.
+std::string recordSession(const std::string& journal, int frames = 220) {
+    const std::string report = journal + ".camera";
+    const pid_t child = fork();
+    if (child == 0) {
+        std::string problem;
+        if (!startJournalRecording(journal, problem)) {
+            _exit(3);
+        }
+        script().counterFrequency = 1'000'000;
+        const int status = runFrames(frames, scriptSession);
+        finishJournalRecording();
+        writeFile(report, cameraReport() + "frames drawn " +
+                              std::to_string(countCalls("device.Present(null, null, null, null)")) +
+                              "\n");
+        _exit(status);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return readFile(report);
+}
+
+// Replays in this process, with a clock and devices that would give other results.
+int replay(const std::string& journal, bool thenLive = false) {
+    std::string problem;
+    EXPECT_TRUE(startJournalReplay(journal, thenLive, problem)) << problem;
+    script().counterFrequency = 3;
+    script().counterStep = 1;
+    pressKey(DIK_D);
+    return runWinMain();
+}
+
+}  // namespace
+
+TEST(JournalRun, AReplayEndsWithTheCameraOfTheRecordedRun) {
+    const std::string journal = temporaryPath("session.vtj");
+    const std::string recorded = recordSession(journal);
+    ASSERT_NE(recorded.find("camera behaviour Flight\nframes drawn 199"), std::string::npos)
+        << recorded;
+
+    EXPECT_EQ(replay(journal), 0);
+    EXPECT_TRUE(journalReplayFinished());
+    // The same frames ran, and the camera went the same way.
+    EXPECT_EQ(cameraReport() + "frames drawn " +
+                  std::to_string(countCalls("device.Present(null, null, null, null)")) + "\n",
+              recorded);
+}
+
+TEST(JournalRun, ARecordingOnDiskAlwaysEndsWithAWholePass) {
+    const std::string journal = temporaryPath("running.vtj");
+    std::string problem;
+    ASSERT_TRUE(startJournalRecording(journal, problem)) << problem;
+    journal::Scan midway;
+    runFrames(60, [&](int frame) {
+        if (frame == 50) {
+            std::ifstream in(journal, std::ios::binary);
+            midway = journal::scan(in);
+        }
+    });
+    EXPECT_TRUE(midway.valid) << midway.problem;
+    EXPECT_FALSE(midway.closed);
+    // The pass that activated the window, and the passes of frames 1 to 48.
+    EXPECT_EQ(midway.passes, 49u);
+}
+
+TEST(JournalRun, AStoppedRecordingReplaysItsPassesAndThenTheLiveInputGoesOn) {
+    const std::string journal = temporaryPath("stopped.vtj");
+    const std::string whole = temporaryPath("whole.vtj");
+    const std::string recorded = recordSession(whole);
+    // What a kill leaves: the passes up to the one that pressed Space, without the end.
+    std::string bytes = readFile(whole);
+    std::istringstream in(bytes);
+    journal::Decoder decoder(in);
+    std::string problem;
+    ASSERT_TRUE(decoder.readHeader(problem));
+    journal::Event event;
+    for (int passes = 0; passes < 132 && decoder.next(event, problem);) {
+        passes += event.kind == journal::Kind::passEnd ? 1 : 0;
+    }
+    writeFile(journal, bytes.substr(0, decoder.offset()));
+
+    script().onQueueEmpty = [](int) {
+        if (journalReplayFinished() && script().emptyQueueCount > 300) {
+            script().post(WM_CLOSE);
+        }
+    };
+    EXPECT_EQ(replay(journal, true), 0);
+    EXPECT_TRUE(journalReplayFinished());
+    // Flight, as the replay left it, then D held live yaws the camera away from the recorded
+    // run's heading.
+    EXPECT_EQ(camera.getBehavior(), Flight);
+    EXPECT_EQ(recorded.find(cameraReport()), std::string::npos);
+    EXPECT_GT(countCalls("device.Present(null, null, null, null)"), 200);
+}
+
+TEST(JournalRun, AJournalThatDoesNotFitTheProgramEndsItWithStatus2) {
+    journal::Encoder e;
+    e.header();
+    e.message(true, WM_ACTIVATE, WA_ACTIVE, 0);
+    e.passEnd();
+    e.keys({});  // the first frame reads the counter's frequency first
+    e.passEnd();
+    const std::string journal = temporaryPath("unfit.vtj");
+    writeFile(journal, e.bytes());
+    EXPECT_EXIT(replay(journal), ::testing::ExitedWithCode(2),
+                "^Vantorel: the journal .*unfit.vtj does not fit this program: it holds a "
+                "keyboard read where the program reads the counter's frequency\n$");
+}
+
+TEST(JournalRun, FilesThatCannotBeUsedAreRefusedWithTheirReason) {
+    const std::string directory = ::testing::TempDir();
+    std::string problem;
+    EXPECT_FALSE(startJournalReplay(directory, false, problem));
+    EXPECT_EQ(problem, "cannot replay " + directory + ": it is not a regular file");
+    EXPECT_FALSE(startJournalReplay("/nonexistent/a.vtj", false, problem));
+    EXPECT_EQ(problem, "cannot replay /nonexistent/a.vtj: No such file or directory");
+    EXPECT_FALSE(startJournalRecording("/nonexistent/a.vtj", problem));
+    EXPECT_EQ(problem, "cannot make the journal /nonexistent/a.vtj: No such file or directory");
+}

@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/journal_run.h"
 #include "options/options.h"
 #include "platform/files.h"
 
@@ -11,5 +12,10 @@ int main(int argc, char* argv[]) {
     }
     programOptions = commandLine.options;
     setDataFolder(programOptions.dataDir.c_str());
-    return WinMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOWDEFAULT);
+    // A journal that cannot be used is refused like a bad option.
+    constexpr int BAD_JOURNAL = 2;
+    if (!startJournals(programOptions)) {
+        return BAD_JOURNAL;
+    }
+    return finishJournals(WinMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOWDEFAULT));
 }

@@ -47,6 +47,19 @@ std::string requireFolder(const char* option, const char* value) {
     return {};
 }
 
+std::string requireFile(const char* option, const char* value) {
+    return *value == '\0' ? std::string("option '--") + option + "' needs a file name"
+                          : std::string();
+}
+
+// Checks between options, once all are read.
+std::string checkCombination(const ProgramOptions& options) {
+    if (options.replayThenLive && options.replayJournal.empty()) {
+        return "option '--replay-then-live' needs '--replay FILE'";
+    }
+    return {};
+}
+
 // One entry per option, in the order the help lists them.
 const OptionSpec OPTIONS[] = {
     {"help", 'h', nullptr, "show the options and exit",
@@ -73,6 +86,21 @@ const OptionSpec OPTIONS[] = {
      [](CommandLine& line, const char* value) {
          line.options.dataDir = value;
          return requireFolder("data-dir", value);
+     }},
+    {"record", '\0', "FILE", "write everything the run reads from outside to the journal FILE",
+     [](CommandLine& line, const char* value) {
+         line.options.recordJournal = value;
+         return requireFile("record", value);
+     }},
+    {"replay", '\0', "FILE", "take input and time from the journal FILE, then print the camera",
+     [](CommandLine& line, const char* value) {
+         line.options.replayJournal = value;
+         return requireFile("replay", value);
+     }},
+    {"replay-then-live", '\0', nullptr, "after the replay, go on with live input",
+     [](CommandLine& line, const char*) {
+         line.options.replayThenLive = true;
+         return std::string();
      }},
 };
 
@@ -171,6 +199,9 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
     if (optind < argc) {
         line.action = CommandLineAction::Reject;
         line.problem = std::string("unexpected argument '") + argv[optind] + "'";
+    } else if (std::string problem = checkCombination(line.options); !problem.empty()) {
+        line.action = CommandLineAction::Reject;
+        line.problem = problem;
     }
     return line;
 }

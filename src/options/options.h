@@ -12,6 +12,10 @@ struct ProgramOptions {
     bool invertMouse = false;
     // The one folder the assets are read from; empty: the usual search.
     std::string dataDir;
+    // Record the run into this journal, replay this one, and after the replay go on live.
+    std::string recordJournal;
+    std::string replayJournal;
+    bool replayThenLive = false;
 };
 
 // The options of this run, set by the entry point before the program starts.

@@ -21,8 +21,13 @@ bool startJournalRecording(const std::string& path, std::string& problem);
 // build's format.
 bool startJournalReplay(const std::string& path, bool thenLive, std::string& problem);
 
-// A replay ran to the end of its journal, or was closed while replaying.
-bool journalReplayFinished();
+enum class ReplayState {
+    none,       // no replay was started
+    replaying,  // the journal still hands out the reads
+    ended,      // the journal ran out, or a close request ended the replay
+    wentLive,   // the journal ran out and the reads came from the devices again
+};
+ReplayState journalReplayState();
 
 // Writes the journal's end record and closes it; the journal then tells a completed run from
 // one that was stopped. Nothing happens when nothing is being recorded.

@@ -103,7 +103,7 @@ TEST(JournalRun, AReplayEndsWithTheCameraOfTheRecordedRun) {
         << recorded;
 
     EXPECT_EQ(replay(journal), 0);
-    EXPECT_TRUE(journalReplayFinished());
+    EXPECT_EQ(journalReplayState(), ReplayState::ended);
     // The same frames ran, and the camera went the same way.
     EXPECT_EQ(cameraReport() + "frames drawn " +
                   std::to_string(countCalls("device.Present(null, null, null, null)")) + "\n",
@@ -144,12 +144,12 @@ TEST(JournalRun, AStoppedRecordingReplaysItsPassesAndThenTheLiveInputGoesOn) {
     writeFile(journal, bytes.substr(0, decoder.offset()));
 
     script().onQueueEmpty = [](int) {
-        if (journalReplayFinished() && script().emptyQueueCount > 300) {
+        if (journalReplayState() == ReplayState::wentLive && script().emptyQueueCount > 300) {
             script().post(WM_CLOSE);
         }
     };
     EXPECT_EQ(replay(journal, true), 0);
-    EXPECT_TRUE(journalReplayFinished());
+    EXPECT_EQ(journalReplayState(), ReplayState::wentLive);
     // Flight, as the replay left it, then D held live yaws the camera away from the recorded
     // run's heading.
     EXPECT_EQ(camera.getBehavior(), Flight);

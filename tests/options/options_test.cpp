@@ -100,7 +100,20 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedLine{{"--data-dir", "/proc/self/status"},
                                   "option '--data-dir': '/proc/self/status' is not a folder"},
                       RefusedLine{{"stray"}, "unexpected argument 'stray'"},
-                      RefusedLine{{"--", "--help"}, "unexpected argument '--help'"}));
+                      RefusedLine{{"--", "--help"}, "unexpected argument '--help'"},
+                      RefusedLine{{"--record"}, "option '--record' needs a value"},
+                      RefusedLine{{"--replay="}, "option '--replay' needs a file name"},
+                      RefusedLine{{"--replay-then-live"},
+                                  "option '--replay-then-live' needs '--replay FILE'"}));
+
+TEST(CommandLine, JournalsAreTakenAsGiven) {
+    const CommandLine line =
+        parse({"--record", "out.vtj", "--replay=in.vtj", "--replay-then-live"});
+    ASSERT_EQ(line.action, CommandLineAction::Run) << line.problem;
+    EXPECT_EQ(line.options.recordJournal, "out.vtj");
+    EXPECT_EQ(line.options.replayJournal, "in.vtj");
+    EXPECT_TRUE(line.options.replayThenLive);
+}
 
 TEST(CommandLine, UsageListsEveryOptionAndVersionNamesTheProgram) {
     const std::string usage = usageText();

@@ -37,7 +37,7 @@ struct Replay {
 struct Session {
     std::unique_ptr<Recording> recording;
     std::unique_ptr<Replay> replay;
-    bool replayFinished = false;
+    ReplayState replayState = ReplayState::none;
 };
 
 // Never destroyed: the input singletons give their devices back at process exit, after
@@ -124,9 +124,9 @@ void takeEvent() {
     replay()->hasNext = false;
 }
 
-void finishReplay() {
+void finishReplay(ReplayState how) {
     session().replay.reset();
-    session().replayFinished = true;
+    session().replayState = how;
 }
 
 // The program read something other than what the journal holds next: it was recorded by a
@@ -186,7 +186,7 @@ BOOL replayPeek(MSG* message, BOOL live, HWND programWindow, bool remove) {
     // The user's close request (or the program's own, which the journal holds too) ends the
     // replay at once.
     if (live && message->message == WM_CLOSE) {
-        finishReplay();
+        finishReplay(ReplayState::ended);
         return live;
     }
     const Event* event = peekEvent();
@@ -199,11 +199,11 @@ BOOL replayPeek(MSG* message, BOOL live, HWND programWindow, bool remove) {
         event = nullptr;
     }
     if (event == nullptr) {
-        const bool thenLive = replay()->thenLive;
-        finishReplay();
-        if (thenLive) {
+        if (replay()->thenLive) {
+            finishReplay(ReplayState::wentLive);
             return live;
         }
+        finishReplay(ReplayState::ended);
         *message = {programWindow, WM_CLOSE, 0, 0, 0, {}};
         return TRUE;
     }
@@ -367,12 +367,12 @@ bool startJournalReplay(const std::string& path, bool thenLive, std::string& pro
     r->usableEnd = found.usableEnd;
     r->thenLive = thenLive;
     session().replay = std::move(r);
-    session().replayFinished = false;
+    session().replayState = ReplayState::replaying;
     return true;
 }
 
-bool journalReplayFinished() {
-    return session().replayFinished;
+ReplayState journalReplayState() {
+    return session().replayState;
 }
 
 void finishJournalRecording() {

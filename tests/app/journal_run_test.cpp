@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -180,4 +181,31 @@ TEST(JournalRun, FilesThatCannotBeUsedAreRefusedWithTheirReason) {
     EXPECT_EQ(problem, "cannot replay /nonexistent/a.vtj: No such file or directory");
     EXPECT_FALSE(startJournalRecording("/nonexistent/a.vtj", problem));
     EXPECT_EQ(problem, "cannot make the journal /nonexistent/a.vtj: No such file or directory");
+}
+
+// Journals recorded from real input on the native backend, each with the camera its native
+// replay printed beside it: the scripted backend, with its own clock, screen and devices,
+// replays each to the same camera bit for bit.
+TEST(JournalRun, NativeJournalsReplayHereToTheCameraTheyEndedWithThere) {
+    int journals = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(VANTOREL_JOURNALS_DIR)) {
+        if (entry.path().extension() != ".vtj") {
+            continue;
+        }
+        ++journals;
+        const std::string report = temporaryPath(entry.path().stem().string() + ".camera");
+        const pid_t child = fork();
+        if (child == 0) {
+            const int status = replay(entry.path().string());
+            writeFile(report, cameraReport());
+            _exit(status);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << entry.path();
+        std::filesystem::path expected = entry.path();
+        expected.replace_extension(".camera");
+        EXPECT_EQ(readFile(report), readFile(expected.string())) << entry.path();
+    }
+    EXPECT_GT(journals, 0);
 }

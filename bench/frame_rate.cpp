@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Frame rate of the real program on the native backend: the program's own start-up (window
 // class, window, thread pinning, device, scene), then rounds of the frames its message loop
 // runs while the window is active, each round timed on the monotonic clock. Not a test. Run it

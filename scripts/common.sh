@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Shared by scripts/run and scripts/test: install what is missing, configure once, build.
 set -euo pipefail
 

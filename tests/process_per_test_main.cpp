@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The tests' entry point. The program keeps its state in globals and function-local statics
 // (the camera, the input singletons, the frame timer), so each test needs a process of its
 // own. CTest starts one per test; run by hand with several tests selected, this main starts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Makes the floor's two textures, wood_color_map.jpg (planks of warm brown wood) and
 // wood_normal_map.jpg (the same planks, seams and grain in relief), both 512 x 512 and tiling
 // seamlessly, since the floor repeats them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Flies the Vantorel camera over a grid: the mouse looks around, W/S or the arrow keys move
 // forward and back, A/D strafe (or yaw in flight), E/Q rise and sink, Space switches between
 // first person and flight, M switches mouse smoothing, Escape quits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The grid's lines, fading with distance. fly.cpp compiles this file twice, once with VERTEX
 // and once with FRAGMENT defined.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The application shell: process entry, the window and its procedure, the message loop and

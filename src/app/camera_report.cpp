@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "app/camera_report.h"
 
 #include <cstdio>

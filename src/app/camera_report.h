@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The camera as a replay leaves it, in words a person and a test can compare.

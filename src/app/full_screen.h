@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // Switches between the window and full-screen presentation; each call goes the other way.

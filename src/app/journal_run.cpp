@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "app/journal_run.h"
 
 #include <cstdio>

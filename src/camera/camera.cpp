@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "vantorel/camera.h"
 
 #include <cmath>

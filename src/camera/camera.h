@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The program's camera: the library's camera type under the program's own names, and the one

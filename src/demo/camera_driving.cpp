@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "demo/camera_driving.h"
 
 #include "app/app.h"

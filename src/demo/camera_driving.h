@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The camera's set-up at start-up and its driving every frame: the mouse turns it, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The demo's key commands: close, help, colour map, rotation speed, mouse sensitivity and

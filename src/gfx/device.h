@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The Direct3D object and the one rendering device, with the presentation parameters of its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // Gives back the one reference a holder owns and empties it; an empty holder is skipped, so

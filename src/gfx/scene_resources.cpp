@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "gfx/scene_resources.h"
 
 #include <algorithm>

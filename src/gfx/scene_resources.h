@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The scene's resources (font, textures, effect), device-loss recovery and release.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "input/input_device.h"
 
 #include "platform/window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The steps the keyboard and the mouse share: creating a system device, reading its state

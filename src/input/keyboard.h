@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The system keyboard, read once per frame as a snapshot of every key by scan code. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The system mouse, read once per frame: its motion since the previous frame, optionally

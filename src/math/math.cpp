@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "vantorel/math.h"
 
 #include <cmath>

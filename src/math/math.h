@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The program names the vector, quaternion and matrix types and routines without the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "options/options.h"
 
 #include <getopt.h>

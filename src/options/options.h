@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The program's command line: what the user asked for, how it is read, and the help text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The graphics utility services: effects (shaders with their techniques, passes and

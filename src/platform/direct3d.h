@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The graphics device: the adapter object, the one rendering device, its textures, surfaces,

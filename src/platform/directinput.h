@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The input devices: the system keyboard as a 256-byte snapshot indexed by scan code (bit 7

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // Where the files that the utility library reads by a bare name (textures and effects) are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // Recording and replay of a run. Everything the program reads from the outside passes through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // Kernel and GDI services: the high-resolution counter, processor affinity, the system

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // Scalar types, handles and result codes shared by every part of the platform layer. The

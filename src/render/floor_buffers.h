@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The floor's vertices in the device's managed pool, with the declaration that describes them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "render/floor_geometry.h"
 
 #include <cmath>

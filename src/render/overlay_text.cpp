@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "render/overlay_text.h"
 
 #include <iomanip>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The text over the scene: the key help or the live statistics, in the window's top-left

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The spot light and the floor's material that the lighting effect receives every frame, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The frame time that drives the program: the mean of the recent frame intervals, with

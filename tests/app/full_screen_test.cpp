@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "app/full_screen.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // Ways to run the program against the scripted backend: the whole of WinMain with frames

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "vantorel/smoothing_filter.h"
 
 #include <gtest/gtest.h>

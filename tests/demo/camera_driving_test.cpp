@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "demo/camera_driving.h"
 
 #include <gtest/gtest.h>

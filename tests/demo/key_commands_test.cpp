@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "demo/key_commands.h"
 
 #include <gmock/gmock.h>

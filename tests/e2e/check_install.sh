@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # Installs the build into a temporary prefix and checks what a desktop user gets: the program,
 # its assets, a valid desktop entry that starts it from anywhere, and valid AppStream
 # metadata. Then packages the build as a .deb and checks the package's contents.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "picture_measures.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "screen_image.h"
 
 #include <zlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "vantorel_session.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "x_server.h"
 
 #include <X11/Xlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "gfx/device.h"
 
 #include <gmock/gmock.h>

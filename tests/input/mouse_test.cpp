@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "input/mouse.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "math/math.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "render/floor_buffers.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "render/scene_drawing.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "timing/frame_timer.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // Where the backends hand their reads to the journal. Each hook takes what the backend read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The one recording and the one replay of a run, and the hooks through which the backends'
 // reads pass.
 

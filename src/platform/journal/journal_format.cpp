@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/journal/journal_format.h"
 
 #include <cstring>

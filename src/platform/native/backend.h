@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The native backend's state: SDL's video subsystem, the one window class, the one window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The search for the files the utility library reads by bare name (see platform/files.h).

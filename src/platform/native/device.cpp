@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/native/device.h"
 #include "platform/native/ref_counted.h"
 

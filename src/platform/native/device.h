@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The native rendering device: an OpenGL 3.3 core context on the application window that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The Direct3D object: the default adapter's display mode and multisample support, read from
 // a short-lived GL context when the object is made, and creation of the device.
 

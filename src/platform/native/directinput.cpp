@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The system keyboard and mouse over SDL: the keyboard from SDL's key state, the mouse from
 // its relative motion (an exclusive mouse turns relative mode on, which hides and captures
 // the cursor) and the wheel motion the message pump gathers.

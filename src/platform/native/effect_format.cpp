@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/native/effect_format.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The effect file: GLSL stages with the techniques, passes and samplers that use them. The

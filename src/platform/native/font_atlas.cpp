@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/native/font_atlas.h"
 
 #include <fontconfig/fontconfig.h>

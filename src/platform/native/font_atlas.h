@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The overlay font's faces and glyphs without a device: fontconfig finds the installed face

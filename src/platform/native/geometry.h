@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The device's geometry: vertex declarations, vertex buffers in GL buffer objects, and the

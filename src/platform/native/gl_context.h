@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The GL 3.3 core context that the device draws with, and what the adapter can do, read from

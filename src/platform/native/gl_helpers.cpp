@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/native/gl_helpers.h"
 
 #include <algorithm>

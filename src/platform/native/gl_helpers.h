@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // Small GL steps that the device, effect, font, geometry and texture objects share: error

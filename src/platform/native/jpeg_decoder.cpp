@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/native/jpeg_decoder.h"
 
 #include <turbojpeg.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Kernel and GDI services over Linux: the monotonic clock, thread affinity and the display's
 // dots per inch.
 

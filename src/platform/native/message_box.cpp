@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Message boxes: SDL's when there is a display to show one on, and always the box's text on
 // stderr, so a terminal, a log or a test sees it too.
 

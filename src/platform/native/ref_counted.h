@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The one reference count every object of the layer carries: creation hands out the first

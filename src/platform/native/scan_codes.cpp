@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/native/scan_codes.h"
 
 #include <cstring>

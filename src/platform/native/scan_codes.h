@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // SDL's keys by the keyboard's DirectInput scan codes. Native-internal.

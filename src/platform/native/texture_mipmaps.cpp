@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/native/texture_mipmaps.h"
 
 #include <algorithm>

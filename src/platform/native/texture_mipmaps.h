@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The mipmap chain of a texture, built on the CPU with a box filter: far cheaper at start-up

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/native/texture_object.h"
 #include "platform/native/ref_counted.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // Textures on the native device: a GL texture with its whole mipmap chain, written through

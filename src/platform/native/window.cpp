@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The window and message services over SDL: one class, one window, and a message queue fed
 // by SDL's events.
 

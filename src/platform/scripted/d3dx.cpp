@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The utility library: fonts, textures made blank or from a file, effects and their error text.
 
 #include "platform/d3dx.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The Direct3D object, its device and the device's resources.
 
 #include "platform/direct3d.h"

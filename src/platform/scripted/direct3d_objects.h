@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // Device objects that the utility library's calls hand out. Internal to the scripted backend.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // DirectInput and its keyboard and mouse, read from the script's keys and mouse motion.
 
 #include <algorithm>

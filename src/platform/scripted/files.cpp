@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The data folder the program sets, recorded.
 
 #include "platform/files.h"

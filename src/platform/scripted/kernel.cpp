@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The clock, processor affinity, version and screen context, as the script sets them.
 
 #include "platform/kernel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The record every scripted call goes through: the handles the backend hands out, how call

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/scripted/script.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The scripted backend: a stand-in for the whole platform layer that records every call and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The window and its messages, as the system would keep them, in the script.
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # Installs the camera package of a build into a fresh prefix and checks what a developer gets:
 # the headers under include/vantorel/ that include nothing but each other and the standard
 # library, the static library, a CMake package that accepts version 0.1 and refuses 1.0, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Uses every public call of the camera package, so that a change to its surface breaks this
 // build. It also runs: a few results that only a working library gives, exit status 1 if one
 // is off.

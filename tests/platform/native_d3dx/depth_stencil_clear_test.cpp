@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Clearing the depth alone keeps the stencil, however the device writes the depth-stencil
 // buffer underneath: read back through GL, value by value.
 

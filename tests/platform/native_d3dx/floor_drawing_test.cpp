@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include <string>
 
 #include "camera/camera.h"

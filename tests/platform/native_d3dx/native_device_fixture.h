@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // A real device on a hidden window, made through the platform calls as the program makes it,

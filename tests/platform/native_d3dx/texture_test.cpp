@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include <turbojpeg.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The Direct3D object and device on Mesa under a real X display: what they report against
 // what GL says, frames read back from the screen, resets, full screen, and the conventions.
 

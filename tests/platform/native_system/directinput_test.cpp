@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The keyboard and mouse through DirectInput on a real X display, driven with xdotool.
 
 #include <string>

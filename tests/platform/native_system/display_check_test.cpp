@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Without a display the program must say so instead of running invisibly, and its message
 // boxes must still reach the user without waiting on anything.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The kernel services over Linux: the counter, affinity and the screen's dpi.
 
 #include <pthread.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A start-up error box waits for its button; an interrupt from the terminal or a request to
 // terminate must still end the program, box and all.
 

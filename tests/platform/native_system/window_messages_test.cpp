@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The window and its messages on a real X display, driven by real X input.
 
 #include <signal.h>

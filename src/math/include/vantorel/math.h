@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // Single-precision vectors, quaternions and 4 x 4 matrices. Matrices are row-major and act on

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Zlib
 # Installs the build into a temporary prefix and checks what a desktop user gets: the program,
-# its assets, a valid desktop entry that starts it from anywhere, and valid AppStream
-# metadata. Then packages the build as a .deb and checks the package's contents.
+# its assets, a valid desktop entry that starts it from anywhere, valid AppStream metadata, a
+# manual page that man reads without a warning, and the copyright and changelog. Then
+# packages the build as a .deb and checks the package's contents and that lintian finds
+# nothing to complain about.
 set -euo pipefail
 
 build="$(cd "$1" && pwd)"
@@ -37,6 +39,18 @@ else
     fail "share/applications/vantorel.desktop is missing"
 fi
 
+manual="$prefix/share/man/man6/vantorel.6.gz"
+if [ -f "$manual" ]; then
+    warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$manual" 2>&1 >/dev/null)" ||
+        fail "man cannot read share/man/man6/vantorel.6.gz"
+    [ -z "$warnings" ] || fail "man --warnings: $warnings"
+else
+    fail "share/man/man6/vantorel.6.gz is missing"
+fi
+for document in copyright changelog.gz; do
+    [ -s "$prefix/share/doc/vantorel/$document" ] || fail "share/doc/vantorel/$document is missing"
+done
+
 metainfo="$prefix/share/metainfo/io.github.vantorel.Vantorel.metainfo.xml"
 if [ -f "$metainfo" ]; then
     appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||
@@ -54,7 +68,9 @@ if [ -n "$deb" ]; then
     for path in ./usr/bin/vantorel ./usr/share/vantorel/wood_color_map.jpg \
         ./usr/share/vantorel/wood_normal_map.jpg ./usr/share/vantorel/normal_mapping.fx \
         ./usr/share/applications/vantorel.desktop \
-        ./usr/share/metainfo/io.github.vantorel.Vantorel.metainfo.xml; do
+        ./usr/share/metainfo/io.github.vantorel.Vantorel.metainfo.xml \
+        ./usr/share/man/man6/vantorel.6.gz ./usr/share/doc/vantorel/copyright \
+        ./usr/share/doc/vantorel/changelog.gz; do
         grep -q " $path\$" <<<"$contents" || fail "the package lacks $path"
     done
     packagedEntry="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/vantorel.desktop)"
@@ -62,6 +78,9 @@ if [ -n "$deb" ]; then
         fail "the package's entry does not run /usr/bin/vantorel: $(grep '^Exec=' <<<"$packagedEntry")"
     depends="$(dpkg-deb -f "$deb" Depends)"
     grep -q "libsdl2" <<<"$depends" || fail "the package does not depend on SDL2: $depends"
+    # Run as root, lintian says so first; that is no complaint about the package.
+    lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
+        { grep -v "running with root privileges" "$work/lintian.log" >&2; fail "lintian complains"; }
 else
     fail "cpack made no .deb"
 fi

@@ -5,11 +5,12 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages that building and running the program needs (scripts/run installs these
-# alone): the tools, the program's libraries and the font its overlay resolves to.
+# alone): the tools, the program's libraries, the font its overlay resolves to, and the SVG
+# renderer that draws the icon's pictures.
 PROGRAM_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  libsdl2-dev libepoxy-dev libturbojpeg0-dev libfreetype-dev libfontconfig-dev
-  fonts-liberation2
+  libsdl2-dev libepoxy-dev libturbojpeg0-dev libfreetype-dev libfontconfig-dev libpng-dev
+  librsvg2-bin fonts-liberation2
 )
 # What building and running the tests needs on top: the test and benchmark libraries, Xlib
 # and zlib for the tests that read the screen, a virtual display (with the core fonts that

@@ -32,12 +32,22 @@ if [ -f "$desktop" ]; then
     # Hints count as complaints too: a clean entry prints nothing.
     report="$(desktop-file-validate "$desktop" 2>&1)" || fail "desktop-file-validate failed"
     [ -z "$report" ] || fail "desktop-file-validate: $report"
+    grep -qx "Icon=vantorel" "$desktop" || fail "the entry's icon is not vantorel"
     grep -qx "Exec=$prefix/bin/vantorel" "$desktop" ||
         fail "the entry's Exec is not $prefix/bin/vantorel: $(grep '^Exec=' "$desktop")"
     ! grep -q '^Path=' "$desktop" || fail "the entry names a folder: $(grep '^Path=' "$desktop")"
 else
     fail "share/applications/vantorel.desktop is missing"
 fi
+
+for icon in 48x48/apps/vantorel.png 256x256/apps/vantorel.png scalable/apps/vantorel.svg; do
+    [ -s "$prefix/share/icons/hicolor/$icon" ] || fail "share/icons/hicolor/$icon is missing"
+done
+for size in 48 256; do
+    picture="$prefix/share/icons/hicolor/${size}x$size/apps/vantorel.png"
+    file "$picture" | grep -q "PNG image data, $size x $size, 8-bit/color RGBA" ||
+        fail "the $size-pixel icon is not an RGBA PNG of its size: $(file "$picture")"
+done
 
 manual="$prefix/share/man/man6/vantorel.6.gz"
 if [ -f "$manual" ]; then
@@ -70,7 +80,9 @@ if [ -n "$deb" ]; then
         ./usr/share/applications/vantorel.desktop \
         ./usr/share/metainfo/io.github.vantorel.Vantorel.metainfo.xml \
         ./usr/share/man/man6/vantorel.6.gz ./usr/share/doc/vantorel/copyright \
-        ./usr/share/doc/vantorel/changelog.gz; do
+        ./usr/share/doc/vantorel/changelog.gz ./usr/share/icons/hicolor/48x48/apps/vantorel.png \
+        ./usr/share/icons/hicolor/256x256/apps/vantorel.png \
+        ./usr/share/icons/hicolor/scalable/apps/vantorel.svg; do
         grep -q " $path\$" <<<"$contents" || fail "the package lacks $path"
     done
     packagedEntry="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/vantorel.desktop)"

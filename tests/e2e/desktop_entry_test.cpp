@@ -44,6 +44,11 @@ TEST_F(DesktopEntryTest, StartsTheInstalledProgramFromTheHomeFolder) {
     std::filesystem::create_directories(home);
     startProgram(entry["Exec"], home);
     ASSERT_TRUE(waitForFirstFrame()) << programStderr();
+    // The window shows the installed icon, as xprop describes a window's icon property.
+    std::string icon;
+    runTool({"xprop", "-id", std::to_string(window_), "_NET_WM_ICON"},
+            environmentWith("DISPLAY", x_->displayName()), &icon);
+    EXPECT_NE(icon.find("Icon (48 x 48)"), std::string::npos) << icon.substr(0, 200);
     tapKey("Escape");
     const std::optional<ExitStatus> status = program_->waitForExit(seconds(3));
     ASSERT_TRUE(status) << "still running after Escape";

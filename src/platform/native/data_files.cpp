@@ -15,6 +15,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* DATA_SUBFOLDER = "vantorel";
 constexpr const char* DEFAULT_DATA_DIRS = "/usr/local/share:/usr/share";
+// Where an icon theme keeps the program's icon at the size window managers show most.
+constexpr const char* PROGRAM_ICON = "icons/hicolor/48x48/apps/vantorel.png";
 
 // The folder set by setDataFolder; the only state of the search.
 std::string chosenDataFolder;
@@ -85,6 +87,25 @@ DataFolderSources currentDataFolderSources() {
     };
 }
 
+std::vector<fs::path> shareFolders(const DataFolderSources& sources) {
+    std::vector<fs::path> folders;
+    if (sources.executable.has_parent_path()) {
+        addFolder(folders, (sources.executable.parent_path() / VANTOREL_DATA_FROM_BIN)
+                               .lexically_normal()
+                               .parent_path());
+    }
+    if (const fs::path home = dataHome(sources); !home.empty()) {
+        addFolder(folders, home);
+    }
+    const std::string dataDirs = sources.dataDirs.empty() ? DEFAULT_DATA_DIRS : sources.dataDirs;
+    for (const std::string& folder : splitFolderList(dataDirs)) {
+        if (isAbsolute(folder)) {
+            addFolder(folders, folder);
+        }
+    }
+    return folders;
+}
+
 std::vector<fs::path> dataFolders(const DataFolderSources& sources) {
     if (!sources.chosenFolder.empty()) {
         return {sources.chosenFolder};
@@ -93,19 +114,21 @@ std::vector<fs::path> dataFolders(const DataFolderSources& sources) {
         return {sources.environmentFolder};
     }
     std::vector<fs::path> folders = {fs::path()};
-    if (sources.executable.has_parent_path()) {
-        addFolder(folders, sources.executable.parent_path() / VANTOREL_DATA_FROM_BIN);
-    }
-    if (const fs::path home = dataHome(sources); !home.empty()) {
-        addFolder(folders, home / DATA_SUBFOLDER);
-    }
-    const std::string dataDirs = sources.dataDirs.empty() ? DEFAULT_DATA_DIRS : sources.dataDirs;
-    for (const std::string& folder : splitFolderList(dataDirs)) {
-        if (isAbsolute(folder)) {
-            addFolder(folders, fs::path(folder) / DATA_SUBFOLDER);
-        }
+    for (const fs::path& share : shareFolders(sources)) {
+        addFolder(folders, share / DATA_SUBFOLDER);
     }
     return folders;
+}
+
+std::optional<fs::path> findProgramIcon() {
+    for (const fs::path& share : shareFolders(currentDataFolderSources())) {
+        const fs::path icon = share / PROGRAM_ICON;
+        std::error_code error;
+        if (fs::is_regular_file(icon, error)) {
+            return icon;
+        }
+    }
+    return std::nullopt;
 }
 
 std::string locateDataFile(const char* name) {

@@ -5,6 +5,7 @@
 // Native-internal: app code never includes this.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,15 @@ struct DataFolderSources {
 // The sources as this process has them now.
 DataFolderSources currentDataFolderSources();
 
+// The share folders of the install (beside its bin folder), of the user and of the system,
+// in the order they are searched, without repeats.
+std::vector<std::filesystem::path> shareFolders(const DataFolderSources& sources);
+
 // The folders to look in, in order, without repeats; an empty path is the working folder.
 std::vector<std::filesystem::path> dataFolders(const DataFolderSources& sources);
+
+// The program's icon from the first share folder's icon theme that has it.
+std::optional<std::filesystem::path> findProgramIcon();
 
 // The path to open for a name the app passes; see platform/files.h.
 std::string locateDataFile(const char* name);

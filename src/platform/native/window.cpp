@@ -9,6 +9,7 @@
 
 #include "platform/journal/hooks.h"
 #include "platform/native/backend.h"
+#include "platform/native/window_icon.h"
 #include "platform/window.h"
 
 // The program is its only module; any fixed non-null value can name it.
@@ -93,6 +94,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     window.exStyle = exStyle;
     window.windowedRect = {x, y, x + width, y + height};
     backend->windowCreated = true;
+    if (backend->windowClass.hIcon == LoadIconA(nullptr, IDI_APPLICATION)) {
+        setProgramIcon(sdlWindow);
+    }
     SDL_StartTextInput();
 
     if (sendMessage(window, WM_CREATE, 0, 0) == -1) {
@@ -401,7 +405,7 @@ BOOL WaitMessage() {
 }
 
 // The system's own icon and cursor are the only ones there are; their handles are their
-// resource numbers.
+// resource numbers. The application icon is the program's own, from its icon theme.
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
     return instance == nullptr && name == IDI_APPLICATION
                ? reinterpret_cast<HICON>(const_cast<char*>(name))

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Commands act by a key's position; on a French (AZERTY) layout the help must then name the
 // labels those positions carry there, and pressing the key it names must act.
 

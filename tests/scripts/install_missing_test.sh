@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # A user who cannot install packages is told which are missing and the command to run as root,
 # and the set-up stops with a failure: without sudo, and with a sudo that refuses.
 set -u

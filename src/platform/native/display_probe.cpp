@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/native/display_probe.h"
 
 #include <netdb.h>

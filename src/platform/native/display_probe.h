@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // Why no display could be opened, in one line that says what to do: no display named at all,

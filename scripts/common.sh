@@ -33,12 +33,30 @@ install_missing() {
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}" >&2
   local sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      explain_missing "${missing[@]}"
+      exit 1
+    fi
+    sudo=(sudo)
+  fi
   # Another apt run (an unattended upgrade, a second build) may hold the lock: wait for it.
   local wait_for_lock=(-o DPkg::Lock::Timeout=600)
-  "${sudo[@]}" apt-get "${wait_for_lock[@]}" update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait_for_lock[@]}" install -y -qq \
-    --no-install-recommends "${missing[@]}"
+  if ! "${sudo[@]}" apt-get "${wait_for_lock[@]}" update -qq ||
+    ! DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait_for_lock[@]}" install -y -qq \
+      --no-install-recommends "${missing[@]}"; then
+    explain_missing "${missing[@]}"
+    exit 1
+  fi
+}
+
+# For a user who may not install packages (no sudo, or sudo refused): what to ask root to run.
+explain_missing() {
+  {
+    echo "These Debian packages are missing and could not be installed from here: $*"
+    echo "Run this as root (for example with su -c '...'), then run ${0##*/} again:"
+    echo "  apt-get install -y --no-install-recommends $*"
+  } >&2
 }
 
 # Configures a preset on first use only; ninja then rebuilds just what changed. Further

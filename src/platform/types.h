@@ -17,6 +17,7 @@ using ULONG = std::uint32_t;
 using BOOL = std::int32_t;
 using ATOM = WORD;
 using LPCSTR = const char*;
+using LPSTR = char*;
 using DWORD_PTR = std::uintptr_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;

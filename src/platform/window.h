@@ -144,6 +144,10 @@ BOOL WaitMessage();
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HMODULE GetModuleHandleA(LPCSTR moduleName);
+// The label the current keyboard layout gives the key whose scan code is in bits 16 to 23 of
+// lParam (bit 24 set for an extended key), written null-terminated into buffer. Returns the
+// label's length, 0 when the key has none.
+int GetKeyNameTextA(LONG lParam, LPSTR buffer, int size);
 HWND GetForegroundWindow();
 
 // Blocks until the user dismisses the box; returns the button pressed, 0 on failure.

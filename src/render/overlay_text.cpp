@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 #include "render/overlay_text.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <sstream>
 
@@ -10,32 +11,85 @@
 #include "gfx/scene_resources.h"
 #include "input/mouse.h"
 #include "platform/d3dx.h"
+#include "platform/directinput.h"
 #include "platform/window.h"
 #include "timing/frame_timer.h"
 
 bool helpVisible = false;
 
-static constexpr const char* HELP_TEXT =
-    "First Person behavior\n"
-    "  Press W and S to move forwards and backwards\n"
-    "  Press A and D to strafe left and right\n"
-    "  Press E and Q to move up and down\n"
-    "  Move mouse to free look\n"
-    "\n"
-    "Flight behavior\n"
-    "  Press W and S to move forwards and backwards\n"
-    "  Press A and D to yaw left and right\n"
-    "  Press E and Q to move up and down\n"
-    "  Move mouse up and down to change pitch\n"
-    "  Move mouse left and right to change roll\n"
-    "\n"
-    "Press M to enable/disable mouse smoothing\n"
-    "Press T to enable/disable the floor color map texture\n"
-    "Press + and - to change camera rotation speed\n"
-    "Press , and . to change mouse sensitivity\n"
-    "Press SPACE to toggle between first person and flight behaviors\n"
-    "Press ALT and ENTER to toggle full screen\n"
-    "Press ESC to exit";
+// The keys the help names, by the label each has on the user's layout: commands act by the
+// key's position, so on another layout the key that acts carries another label.
+struct HelpKeys {
+    std::string forward, backward, left, right, up, down;
+    std::string smoothing, colorMap, faster, slower, lessSensitive, moreSensitive, help;
+};
+
+// Labels the overlay font can draw; others (and keys without one) keep their US names.
+static bool drawableLabel(const char* label, int length) {
+    if (length <= 0) {
+        return false;
+    }
+    return std::all_of(label, label + length, [](char c) { return c > ' ' && c < 0x7F; });
+}
+
+static std::string keyLabel(BYTE scanCode, const char* usLabel) {
+    char label[32] = {};
+    const LONG lParam = static_cast<LONG>(scanCode & 0x7F) << 16;
+    const int length = GetKeyNameTextA(lParam, label, sizeof(label));
+    return drawableLabel(label, length) ? std::string(label, static_cast<std::size_t>(length))
+                                        : usLabel;
+}
+
+// The = key carries + as well on US and many other layouts, and shares its command with the
+// keypad's +: the help names it by +.
+static std::string fasterKeyLabel() {
+    const std::string label = keyLabel(DIK_EQUALS, "+");
+    return label == "=" ? "+" : label;
+}
+
+static HelpKeys helpKeys() {
+    return {
+        .forward = keyLabel(DIK_W, "W"),
+        .backward = keyLabel(DIK_S, "S"),
+        .left = keyLabel(DIK_A, "A"),
+        .right = keyLabel(DIK_D, "D"),
+        .up = keyLabel(DIK_E, "E"),
+        .down = keyLabel(DIK_Q, "Q"),
+        .smoothing = keyLabel(DIK_M, "M"),
+        .colorMap = keyLabel(DIK_T, "T"),
+        .faster = fasterKeyLabel(),
+        .slower = keyLabel(DIK_MINUS, "-"),
+        .lessSensitive = keyLabel(DIK_COMMA, ","),
+        .moreSensitive = keyLabel(DIK_PERIOD, "."),
+        .help = keyLabel(DIK_H, "H"),
+    };
+}
+
+static void writeHelp(std::ostringstream& text, const HelpKeys& keys) {
+    const std::string moving =
+        "  Press " + keys.forward + " and " + keys.backward + " to move forwards and backwards\n";
+    const std::string rising =
+        "  Press " + keys.up + " and " + keys.down + " to move up and down\n";
+    text << "First Person behavior\n"
+         << moving << "  Press " << keys.left << " and " << keys.right
+         << " to strafe left and right\n"
+         << rising << "  Move mouse to free look\n"
+         << "\n"
+         << "Flight behavior\n"
+         << moving << "  Press " << keys.left << " and " << keys.right << " to yaw left and right\n"
+         << rising << "  Move mouse up and down to change pitch\n"
+         << "  Move mouse left and right to change roll\n"
+         << "\n"
+         << "Press " << keys.smoothing << " to enable/disable mouse smoothing\n"
+         << "Press " << keys.colorMap << " to enable/disable the floor color map texture\n"
+         << "Press " << keys.faster << " and " << keys.slower
+         << " to change camera rotation speed\n"
+         << "Press " << keys.lessSensitive << " and " << keys.moreSensitive
+         << " to change mouse sensitivity\n"
+         << "Press SPACE to toggle between first person and flight behaviors\n"
+         << "Press ALT and ENTER to toggle full screen\n"
+         << "Press ESC to exit";
+}
 
 static constexpr D3DCOLOR TEXT_COLOR = 0xFFFFFF00;  // opaque yellow
 static constexpr LONG TEXT_MARGIN_LEFT = 4;
@@ -80,10 +134,12 @@ static void writeStatistics(std::ostringstream& text) {
 std::string composeOverlayText() {
     std::ostringstream text;
     if (helpVisible) {
-        text << HELP_TEXT << "\n\nPress H to hide help";
+        const HelpKeys keys = helpKeys();
+        writeHelp(text, keys);
+        text << "\n\nPress " << keys.help << " to hide help";
     } else {
         writeStatistics(text);
-        text << "\n\nPress H to display help";
+        text << "\n\nPress " << keyLabel(DIK_H, "H") << " to display help";
     }
     return text.str();
 }

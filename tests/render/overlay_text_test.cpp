@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "gfx/device.h"
 #include "gfx/scene_resources.h"
 #include "input/mouse.h"
+#include "platform/directinput.h"
 #include "platform/scripted/script.h"
 #include "timing/frame_timer.h"
 
@@ -73,6 +75,54 @@ TEST_F(OverlayTextTest, HelpIsTheWholeKeyHelp) {
     EXPECT_EQ(composeOverlayText(), HELP);
 }
 
+// The labels the help's keys carry on a layout, by their scan codes.
+static const std::map<BYTE, std::string> US_LABELS = {
+    {DIK_W, "W"},     {DIK_S, "S"},     {DIK_A, "A"},      {DIK_D, "D"}, {DIK_E, "E"},
+    {DIK_Q, "Q"},     {DIK_M, "M"},     {DIK_T, "T"},      {DIK_H, "H"}, {DIK_EQUALS, "="},
+    {DIK_MINUS, "-"}, {DIK_COMMA, ","}, {DIK_PERIOD, "."},
+};
+static const std::map<BYTE, std::string> FRENCH_LABELS = {
+    {DIK_W, "Z"},     {DIK_S, "S"},     {DIK_A, "Q"},      {DIK_D, "D"}, {DIK_E, "E"},
+    {DIK_Q, "A"},     {DIK_M, ","},     {DIK_T, "T"},      {DIK_H, "H"}, {DIK_EQUALS, "="},
+    {DIK_MINUS, ")"}, {DIK_COMMA, ";"}, {DIK_PERIOD, ":"},
+};
+
+TEST_F(OverlayTextTest, OnAUsLayoutTheHelpNamesTheKeysAsAlways) {
+    script().keyLabels = US_LABELS;
+    helpVisible = true;
+    EXPECT_EQ(composeOverlayText(), HELP);
+}
+
+TEST_F(OverlayTextTest, OnAnotherLayoutTheHelpNamesTheKeysThatAct) {
+    script().keyLabels = FRENCH_LABELS;
+    helpVisible = true;
+    const std::string text = composeOverlayText();
+    for (const char* line : {
+             "  Press Z and S to move forwards and backwards\n",
+             "  Press Q and D to strafe left and right\n",
+             "  Press E and A to move up and down\n",
+             "  Press Q and D to yaw left and right\n",
+             "Press , to enable/disable mouse smoothing\n",
+             "Press + and ) to change camera rotation speed\n",
+             "Press ; and : to change mouse sensitivity\n",
+             "\n\nPress H to hide help",
+         }) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << " not in\n" << text;
+    }
+    helpVisible = false;
+    script().keyLabels[DIK_H] = "J";
+    EXPECT_TRUE(composeOverlayText().ends_with("\n\nPress J to display help"));
+}
+
+TEST_F(OverlayTextTest, LabelsTheFontCannotDrawFallBackToTheUsNames) {
+    script().keyLabels = US_LABELS;
+    script().keyLabels[DIK_MINUS] = "\xc3\x9f";  // a German layout's sharp s
+    script().keyLabels[DIK_M] = "";
+    script().keyLabels[DIK_T] = "Right Alt";
+    helpVisible = true;
+    EXPECT_EQ(composeOverlayText(), HELP);
+}
+
 TEST_F(OverlayTextTest, StatisticsAtStartUp) {
     EXPECT_EQ(composeOverlayText(), STATISTICS_AT_START);
 }
@@ -115,7 +165,8 @@ TEST_F(OverlayTextTest, DrawsInYellowJustInsideTheClientAreasTopLeftCorner) {
 
     drawText();
     const std::vector<std::string> expected = {
-        "GetClientRect(window)", "font.DrawTextA(null, -1, {4, 2, 800, 600}, 0x40, 0xffffff00)"};
+        "GetKeyNameTextA(0x230000)", "GetClientRect(window)",
+        "font.DrawTextA(null, -1, {4, 2, 800, 600}, 0x40, 0xffffff00)"};
     EXPECT_EQ(script().calls, expected);
     EXPECT_EQ(script().lastText, STATISTICS_AT_START);
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/native/display_probe.h"
+
 static NativeBackend* state = nullptr;
 
 // Drivers that run without showing anything: fine for headless tests that ask for them, never
@@ -44,9 +46,10 @@ static bool startVideo() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && showsNoWindow(driver) && !requestedByName(driver)) {
         std::fprintf(stderr,
-                     "Vantorel: no display to show a window on (is DISPLAY set?); the \"%s\" "
-                     "video driver shows nothing. Set SDL_VIDEODRIVER=%s to run on it anyway.\n",
-                     driver, driver);
+                     "Vantorel: %s\n"
+                     "(SDL chose its \"%s\" video driver, which shows nothing; set "
+                     "SDL_VIDEODRIVER=%s to run on it anyway.)\n",
+                     describeMissingDisplay().c_str(), driver, driver);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }

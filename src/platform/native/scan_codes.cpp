@@ -159,3 +159,12 @@ void fillKeySnapshot(const Uint8* sdlState, int sdlKeyCount, BYTE* snapshot) {
         }
     }
 }
+
+SDL_Scancode sdlScanCode(BYTE directInput) {
+    for (const ScanCodePair& pair : SCAN_CODES) {
+        if (pair.directInput == directInput) {
+            return pair.sdl;
+        }
+    }
+    return SDL_SCANCODE_UNKNOWN;
+}

@@ -9,3 +9,5 @@
 
 // Writes the 256-byte snapshot: 0x80 at the scan code of every key down in SDL's state.
 void fillKeySnapshot(const Uint8* sdlState, int sdlKeyCount, BYTE* snapshot);
+// SDL's key position for a scan code; SDL_SCANCODE_UNKNOWN for a code no key has.
+SDL_Scancode sdlScanCode(BYTE directInput);

@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 #include "platform/journal/hooks.h"
 #include "platform/native/backend.h"
 #include "platform/native/window_icon.h"
+#include "platform/native/scan_codes.h"
 #include "platform/window.h"
 
 // The program is its only module; any fixed non-null value can name it.
@@ -420,6 +423,20 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
 
 HMODULE GetModuleHandleA(LPCSTR moduleName) {
     return moduleName == nullptr ? PROGRAM_MODULE : nullptr;
+}
+
+// SDL keeps the layout's map from key positions to the keys they type, and names those keys.
+int GetKeyNameTextA(LONG lParam, LPSTR buffer, int size) {
+    const auto scanCode = static_cast<BYTE>(((lParam >> 16) & 0x7F) | ((lParam >> 17) & 0x80));
+    const SDL_Scancode position = sdlScanCode(scanCode);
+    if (position == SDL_SCANCODE_UNKNOWN || size <= 0) {
+        return 0;
+    }
+    const std::string_view label = SDL_GetKeyName(SDL_GetKeyFromScancode(position));
+    const int length = std::min(static_cast<int>(label.size()), size - 1);
+    std::memcpy(buffer, label.data(), static_cast<std::size_t>(length));
+    buffer[length] = '\0';
+    return length;
 }
 
 HWND GetForegroundWindow() {

@@ -135,6 +135,9 @@ struct Script {
 
     // --- Input ---
     std::array<BYTE, 256> keys = {};  // the keyboard as it is now
+    // Key labels of the layout by keyboard scan code (extended keys with 0x80 added); a key
+    // without one has no label.
+    std::map<BYTE, std::string> keyLabels;
     // The mouse motion each read returns, front first; an empty queue reads as no motion.
     std::deque<DIMOUSESTATE> mouseStates;
     bool keyboardAcquired = false;

@@ -2,6 +2,7 @@
 // The window and its messages, as the system would keep them, in the script.
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/journal/hooks.h"
 #include "platform/scripted/record.h"
@@ -298,6 +299,19 @@ HCURSOR LoadCursorA(HINSTANCE handle, LPCSTR name) {
 HMODULE GetModuleHandleA(LPCSTR moduleName) {
     record("GetModuleHandleA", {str(moduleName)});
     return theInstance;
+}
+
+int GetKeyNameTextA(LONG lParam, LPSTR buffer, int size) {
+    const BYTE scanCode = static_cast<BYTE>(((lParam >> 16) & 0x7F) | ((lParam >> 17) & 0x80));
+    record("GetKeyNameTextA", {hex(static_cast<DWORD>(lParam))});
+    const auto label = script().keyLabels.find(scanCode);
+    if (label == script().keyLabels.end() || size <= 0) {
+        return 0;
+    }
+    const int length = std::min(static_cast<int>(label->second.size()), size - 1);
+    std::memcpy(buffer, label->second.data(), static_cast<std::size_t>(length));
+    buffer[length] = '\0';
+    return length;
 }
 
 HWND GetForegroundWindow() {

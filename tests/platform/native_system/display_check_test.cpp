@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/window.h"
 
@@ -32,6 +39,61 @@ TEST(DisplayCheck, ADriverThatShowsNothingIsRefusedWithTheReasonOnStderr) {
     EXPECT_EQ(atom, 0);
     EXPECT_NE(said.find("no display"), std::string::npos) << said;
     EXPECT_NE(said.find("SDL_VIDEODRIVER=offscreen"), std::string::npos) << said;
+}
+
+// What the refusal says for each way of having no display, found from the environment.
+static std::string refusalText() {
+    const WNDCLASSEXA windowClass = programClass();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RegisterClassExA(&windowClass), 0);
+    return testing::internal::GetCapturedStderr();
+}
+
+// A display number no server of this machine uses.
+static std::string unusedDisplay() {
+    return ":" + std::to_string(5000 + getpid() % 1000);
+}
+
+TEST(DisplayCheck, NoDisplayNamedSaysWhichVariablesToSet) {
+    leaveNoDisplay();
+    EXPECT_NE(refusalText().find("neither DISPLAY nor WAYLAND_DISPLAY is set"), std::string::npos);
+}
+
+TEST(DisplayCheck, ADisplayWhereNoServerAnswersIsNamed) {
+    leaveNoDisplay();
+    const std::string display = unusedDisplay();
+    setenv("DISPLAY", display.c_str(), 1);
+    const std::string said = refusalText();
+    EXPECT_NE(said.find("no X server answers on display " + display), std::string::npos) << said;
+}
+
+TEST(DisplayCheck, AServerThatRefusesIsToldApartFromNone) {
+    leaveNoDisplay();
+    // A server that takes the connection and hangs up at once, as one that refuses us does.
+    const std::string display = unusedDisplay();
+    const std::string path = "/tmp/.X11-unix/X" + display.substr(1);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, path.data(), path.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address),
+                   static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size())),
+              0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    std::thread refuser([listener] {
+        for (int connection; (connection = accept(listener, nullptr, nullptr)) >= 0;) {
+            close(connection);
+        }
+    });
+    setenv("DISPLAY", display.c_str(), 1);
+    const std::string said = refusalText();
+    shutdown(listener, SHUT_RDWR);
+    refuser.join();
+    close(listener);
+    EXPECT_NE(said.find("the X server on display " + display + " refused the connection"),
+              std::string::npos)
+        << said;
 }
 
 TEST(DisplayCheck, ADriverAskedForByNameIsAccepted) {

@@ -23,7 +23,7 @@ TEST_F(FocusTest, UsesAlmostNoProcessorWhileAnotherWindowHasTheFocusAndResumesAf
     const Rect statistics = yellowBounds(screenshot("statistics")).value_or(Rect{});
     const double drawing = cpuSecondsOver(*program_, milliseconds(1000));
 
-    const WindowId other = x_->openPlainWindow("Another program", {100, 100, 400, 300});
+    const WindowId other = x_->display().openPlainWindow("Another program", {100, 100, 400, 300});
     focus(other);
     // Let the frame in flight finish before measuring.
     std::this_thread::sleep_for(milliseconds(300));
@@ -35,7 +35,7 @@ TEST_F(FocusTest, UsesAlmostNoProcessorWhileAnotherWindowHasTheFocusAndResumesAf
     focus(window_);
     EXPECT_TRUE(pressUntil(
         "h", "focused-again-help",
-        [&statistics](const ScreenImage& image) {
+        [&statistics](const Picture& image) {
             const Rect text = yellowBounds(image).value_or(Rect{});
             return looksLikeHelp(text, statistics)
                        ? ""

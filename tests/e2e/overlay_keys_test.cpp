@@ -10,12 +10,12 @@ namespace {
 
 using OverlayKeysTest = VantorelSession;
 
-Rect textBoundsOf(const ScreenImage& image) {
+Rect textBoundsOf(const Picture& image) {
     return yellowBounds(image).value_or(Rect{});
 }
 
 PictureJudge helpInsteadOf(const Rect& statistics) {
-    return [statistics](const ScreenImage& image) -> std::string {
+    return [statistics](const Picture& image) -> std::string {
         const Rect text = textBoundsOf(image);
         return looksLikeHelp(text, statistics)
                    ? ""
@@ -24,7 +24,7 @@ PictureJudge helpInsteadOf(const Rect& statistics) {
 }
 
 PictureJudge textLike(const Rect& reference) {
-    return [reference](const ScreenImage& image) -> std::string {
+    return [reference](const Picture& image) -> std::string {
         const Rect text = textBoundsOf(image);
         const bool close = std::abs(text.x - reference.x) <= 2 &&
                            std::abs(text.y - reference.y) <= 2 &&
@@ -38,7 +38,7 @@ PictureJudge textLike(const Rect& reference) {
 const Rect FLOOR_BAND = {0, 440, 960, 100};
 
 PictureJudge floorColourfulness(bool wood) {
-    return [wood](const ScreenImage& image) -> std::string {
+    return [wood](const Picture& image) -> std::string {
         const MeanColour colour = meanColour(image, FLOOR_BAND);
         const double amount = colourfulness(colour);
         if (wood ? amount >= 20 : amount <= 6) {

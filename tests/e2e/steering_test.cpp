@@ -16,7 +16,7 @@ using SteeringTest = VantorelSession;
 constexpr int FIRST_EDGE_COLUMN = 400;
 constexpr int LAST_EDGE_COLUMN = 940;
 
-EdgeLine edgeOf(const ScreenImage& image) {
+EdgeLine edgeOf(const Picture& image) {
     return floorEdge(image, FIRST_EDGE_COLUMN, LAST_EDGE_COLUMN);
 }
 
@@ -26,7 +26,7 @@ bool isLevel(const EdgeLine& edge) {
 }
 
 PictureJudge levelEdge() {
-    return [](const ScreenImage& image) {
+    return [](const Picture& image) {
         const EdgeLine edge = edgeOf(image);
         return isLevel(edge) ? "" : "wanted a level edge, saw " + describe(edge);
     };
@@ -37,7 +37,7 @@ PictureJudge levelEdge() {
 PictureJudge restingEdge() {
     auto last = std::make_shared<EdgeLine>();
     auto since = std::make_shared<std::chrono::steady_clock::time_point>();
-    return [last, since](const ScreenImage& image) -> std::string {
+    return [last, since](const Picture& image) -> std::string {
         const EdgeLine edge = edgeOf(image);
         const auto now = std::chrono::steady_clock::now();
         if (std::abs(edge.rowAtCentre - last->rowAtCentre) >= 0.5 ||
@@ -50,7 +50,7 @@ PictureJudge restingEdge() {
 }
 
 // The column, right of the statistics, whose floor reaches highest: the floor's far corner.
-int highestFloorColumn(const ScreenImage& image) {
+int highestFloorColumn(const Picture& image) {
     int best = -1;
     int bestRow = image.height();
     for (int x = FIRST_EDGE_COLUMN; x <= LAST_EDGE_COLUMN; ++x) {
@@ -66,7 +66,7 @@ int highestFloorColumn(const ScreenImage& image) {
 TEST_F(SteeringTest, HoldingWMovesTheViewForward) {
     startProgram();
     ASSERT_TRUE(waitForFirstFrame());
-    ScreenImage before;
+    Picture before;
     ASSERT_TRUE(waitForPicture("level-start", levelEdge(), seconds(1), &before));
     const EdgeLine start = edgeOf(before);
 
@@ -77,7 +77,7 @@ TEST_F(SteeringTest, HoldingWMovesTheViewForward) {
     // below the picture; the text shows that frames are still drawn.
     EXPECT_TRUE(waitForPicture(
         "moved-forward",
-        [&start](const ScreenImage& image) -> std::string {
+        [&start](const Picture& image) -> std::string {
             const EdgeLine edge = edgeOf(image);
             const bool lower = isLevel(edge) && edge.rowAtCentre > start.rowAtCentre + 8;
             const bool passedBelow = edge.columns == 0 && yellowBounds(image);
@@ -99,7 +99,7 @@ TEST_F(SteeringTest, MouseMotionToTheRightTurnsTheViewRight) {
 
     // Turned right, the floor's far right corner comes into view right of the middle, and the
     // edge falls away from it on both sides.
-    ScreenImage turned;
+    Picture turned;
     ASSERT_TRUE(waitForPicture("turned", restingEdge(), seconds(10), &turned));
     const int corner = highestFloorColumn(turned);
     EXPECT_GT(corner, turned.width() / 2 + 40) << "highest floor in column " << corner;
@@ -121,7 +121,7 @@ TEST_F(SteeringTest, SpaceAndSidewaysMotionTiltTheHorizonAndSpaceLevelsIt) {
     // In flight, sideways motion rolls: 50 units bank right by 15 degrees.
     moveMouse(10, 0, 5);
 
-    ScreenImage banked;
+    Picture banked;
     ASSERT_TRUE(waitForPicture("banked", restingEdge(), seconds(10), &banked));
     const EdgeLine tilted = edgeOf(banked);
     // Banking right turns the picture anticlockwise: the edge climbs toward the right.

@@ -16,14 +16,6 @@ constexpr milliseconds KEY_FRAME_TIME(400);
 const char* const ASSET_NAMES[] = {"wood_color_map.jpg", "wood_normal_map.jpg",
                                    "normal_mapping.fx"};
 
-std::filesystem::path makeTemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantorel-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary folder");
-    }
-    return pattern;
-}
-
 std::string currentTestName() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
@@ -36,7 +28,7 @@ std::string currentTestName() {
 }
 
 // The first frame: sky above, floor below, and the statistics in the top-left corner.
-std::string firstFrameUnmet(const ScreenImage& image) {
+std::string firstFrameUnmet(const Picture& image) {
     if (image.width() == 0) {
         return "no pixels";
     }
@@ -59,7 +51,8 @@ std::string firstFrameUnmet(const ScreenImage& image) {
 
 void VantorelSession::SetUp() {
     x_ = std::make_unique<XServer>(SCREEN_WIDTH, SCREEN_HEIGHT);
-    folder_ = makeTemporaryFolder();
+    scratch_ = std::make_unique<TemporaryFolder>("vantorel-e2e");
+    folder_ = scratch_->path();
     for (const char* name : ASSET_NAMES) {
         std::filesystem::copy_file(std::filesystem::path(VANTOREL_ASSETS) / name, assetPath(name));
     }
@@ -69,8 +62,7 @@ void VantorelSession::SetUp() {
 void VantorelSession::TearDown() {
     program_.reset();
     x_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    scratch_.reset();
 }
 
 std::filesystem::path VantorelSession::assetPath(const std::string& name) const {
@@ -101,7 +93,7 @@ void VantorelSession::startProgram(const std::string& program,
 
 ::testing::AssertionResult VantorelSession::waitForFirstFrame() {
     const auto deadline = std::chrono::steady_clock::now() + seconds(20);
-    while (!(window_ = x_->findWindow("Vantorel").value_or(0))) {
+    while (!(window_ = x_->display().findWindow("Vantorel").value_or(0))) {
         if (!program_->running()) {
             return ::testing::AssertionFailure()
                    << "the program ended with " << describe(*program_->waitForExit(milliseconds(0)))
@@ -124,7 +116,7 @@ std::optional<ExitStatus> VantorelSession::waitForExitClosingErrorBoxes(seconds 
             return status;
         }
         // A box gets no focus of its own without a window manager.
-        if (const std::optional<WindowId> box = x_->findWindow("Error")) {
+        if (const std::optional<WindowId> box = x_->display().findWindow("Error")) {
             if (box != lastBox) {
                 ++*boxesSeen;
                 lastBox = box;
@@ -137,7 +129,7 @@ std::optional<ExitStatus> VantorelSession::waitForExitClosingErrorBoxes(seconds 
 }
 
 std::optional<Rect> VantorelSession::windowArea() const {
-    return x_->windowArea(window_);
+    return x_->display().windowArea(window_);
 }
 
 ::testing::AssertionResult VantorelSession::waitForWindowArea(const Rect& wanted,
@@ -163,8 +155,8 @@ std::filesystem::path VantorelSession::screenshotPath(const std::string& step) c
            (currentTestName() + "-" + number + "-" + step + ".png");
 }
 
-ScreenImage VantorelSession::screenshot(const std::string& step) {
-    const ScreenImage image = x_->capture(windowArea().value_or(Rect{}));
+Picture VantorelSession::screenshot(const std::string& step) {
+    const Picture image = x_->display().capture(windowArea().value_or(Rect{}));
     ++screenshotCount_;
     image.writePng(screenshotPath(step).string());
     return image;
@@ -172,13 +164,12 @@ ScreenImage VantorelSession::screenshot(const std::string& step) {
 
 ::testing::AssertionResult VantorelSession::waitForPicture(const std::string& step,
                                                            const PictureJudge& judge,
-                                                           milliseconds timeout,
-                                                           ScreenImage* seen) {
+                                                           milliseconds timeout, Picture* seen) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    ScreenImage image;
+    Picture image;
     std::string unmet;
     do {
-        image = x_->capture(windowArea().value_or(Rect{}));
+        image = x_->display().capture(windowArea().value_or(Rect{}));
         unmet = judge(image);
         if (!unmet.empty()) {
             std::this_thread::sleep_for(milliseconds(30));

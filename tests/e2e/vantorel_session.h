@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "child_process.h"
-#include "screen_image.h"
+#include "picture.h"
+#include "temporary_folder.h"
 #include "x_server.h"
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 // Judges a screenshot: empty when it shows what is wanted, otherwise what it shows instead.
-using PictureJudge = std::function<std::string(const ScreenImage&)>;
+using PictureJudge = std::function<std::string(const Picture&)>;
 
 inline constexpr int SCREEN_WIDTH = 1920;
 inline constexpr int SCREEN_HEIGHT = 1080;
@@ -50,11 +51,11 @@ class VantorelSession : public ::testing::Test {
     ::testing::AssertionResult waitForWindowArea(const Rect& wanted, milliseconds timeout);
 
     // A screenshot of the window's current area, kept under step's name.
-    ScreenImage screenshot(const std::string& step);
+    Picture screenshot(const std::string& step);
     // Takes screenshots until judge accepts one or the timeout passes; the last one is kept
     // under step's name and returned through seen.
     ::testing::AssertionResult waitForPicture(const std::string& step, const PictureJudge& judge,
-                                              milliseconds timeout, ScreenImage* seen = nullptr);
+                                              milliseconds timeout, Picture* seen = nullptr);
 
     void xdotool(const std::vector<std::string>& arguments);
     // A key pressed and released, each for long enough that a frame sees it, even when the
@@ -72,6 +73,7 @@ class VantorelSession : public ::testing::Test {
     std::filesystem::path screenshotPath(const std::string& step) const;
 
     std::unique_ptr<XServer> x_;
+    std::unique_ptr<TemporaryFolder> scratch_;
     std::filesystem::path folder_;
     std::unique_ptr<ChildProcess> program_;
     WindowId window_ = 0;

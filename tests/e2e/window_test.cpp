@@ -18,7 +18,7 @@ class WindowTest : public VantorelSession {
     }
 };
 
-std::string coversWithFloorUnmet(const ScreenImage& image) {
+std::string coversWithFloorUnmet(const Picture& image) {
     if (image.width() != SCREEN_WIDTH || image.height() != SCREEN_HEIGHT) {
         return "a picture of " + std::to_string(image.width()) + " x " +
                std::to_string(image.height());
@@ -39,7 +39,7 @@ TEST_F(WindowTest, OpensCentredWithHalfTheScreenAndShowsFloorSkyAndStatistics) {
     ASSERT_TRUE(area);
     EXPECT_EQ(*area, CENTRED_CLIENT_AREA) << "client area " << describe(*area);
 
-    const ScreenImage image = screenshot("statistics");
+    const Picture image = screenshot("statistics");
     const std::optional<Rect> text = yellowBounds(image);
     ASSERT_TRUE(text);
     // The overlay starts 4 pixels right of and 2 below the corner; glyphs have side bearings.
@@ -64,10 +64,10 @@ TEST_F(WindowTest, AltEnterCoversTheScreenAndAgainRestoresTheWindow) {
 
     pressAltEnter();
     ASSERT_TRUE(waitForWindowArea(CENTRED_CLIENT_AREA, seconds(5)));
-    ScreenImage restored;
+    Picture restored;
     EXPECT_TRUE(waitForPicture(
         "windowed-again",
-        [](const ScreenImage& image) {
+        [](const Picture& image) {
             const EdgeLine edge = floorEdge(image, image.width() / 2, image.width() - 1);
             return edge.columns == image.width() / 2 && std::abs(edge.slope) < 0.01 &&
                            edge.rowAtCentre > image.height() / 2

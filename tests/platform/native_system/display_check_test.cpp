@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: Zlib
 // Without a display the program must say so instead of running invisibly, and its message
-// boxes must still reach the user without waiting on anything.
+// boxes must still reach the user without waiting on anything. Each check runs in a fork of
+// the test whose environment alone lacks the display.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <string>
 
+#include "child_process.h"
 #include "platform/window.h"
 
-static WNDCLASSEXA programClass() {
+namespace {
+
+WNDCLASSEXA programClass() {
     WNDCLASSEXA windowClass = {};
     windowClass.cbSize = 48;
     windowClass.lpfnWndProc = DefWindowProcA;
@@ -17,55 +21,70 @@ static WNDCLASSEXA programClass() {
     return windowClass;
 }
 
-static void leaveNoDisplay() {
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
+// The check's run with no display in its environment and, when given, SDL's driver named.
+ForkedRun withoutDisplay(const std::string& driver, const std::function<int()>& check) {
+    std::vector<std::string> environment = environmentWith("DISPLAY", "");
+    environment = environmentWith("WAYLAND_DISPLAY", "", environment);
+    environment = environmentWith("SDL_VIDEODRIVER", driver, environment);
+    ForkedRun run = runForked(environment, check);
+    EXPECT_TRUE(run.status && run.status->exited)
+        << (run.status ? describe(*run.status) : "still running after the guard");
+    return run;
 }
 
+const char* outcome(bool accepted) {
+    return accepted ? "accepted" : "refused";
+}
+
+}  // namespace
+
 TEST(DisplayCheck, ADriverThatShowsNothingIsRefusedWithTheReasonOnStderr) {
-    leaveNoDisplay();
-    const WNDCLASSEXA windowClass = programClass();
-    testing::internal::CaptureStderr();
-    const ATOM atom = RegisterClassExA(&windowClass);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(atom, 0);
-    EXPECT_NE(said.find("no display"), std::string::npos) << said;
-    EXPECT_NE(said.find("SDL_VIDEODRIVER=offscreen"), std::string::npos) << said;
+    const ForkedRun run = withoutDisplay("", [] {
+        const WNDCLASSEXA windowClass = programClass();
+        std::printf("class %s\n", outcome(RegisterClassExA(&windowClass) != 0));
+        return 0;
+    });
+    EXPECT_EQ(run.output, "class refused\n");
+    EXPECT_NE(run.errors.find("no display"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("SDL_VIDEODRIVER=offscreen"), std::string::npos) << run.errors;
 }
 
 TEST(DisplayCheck, ADriverAskedForByNameIsAccepted) {
-    leaveNoDisplay();
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    const WNDCLASSEXA windowClass = programClass();
-    ASSERT_NE(RegisterClassExA(&windowClass), 0);
-    EXPECT_EQ(RegisterClassExA(&windowClass), 0) << "the same class registered twice";
-    EXPECT_TRUE(UnregisterClassA("D3D9WindowClass", nullptr));
-    EXPECT_FALSE(UnregisterClassA("D3D9WindowClass", nullptr));
+    const ForkedRun run = withoutDisplay("offscreen", [] {
+        const WNDCLASSEXA windowClass = programClass();
+        std::printf("class %s\n", outcome(RegisterClassExA(&windowClass) != 0));
+        std::printf("same class again %s\n", outcome(RegisterClassExA(&windowClass) != 0));
+        std::printf("unregistering %s\n", outcome(UnregisterClassA("D3D9WindowClass", nullptr)));
+        std::printf("again %s\n", outcome(UnregisterClassA("D3D9WindowClass", nullptr)));
+        return 0;
+    });
+    EXPECT_EQ(run.output,
+              "class accepted\nsame class again refused\nunregistering accepted\nagain refused\n");
 }
 
 TEST(DisplayCheck, AWindowTheDriverCannotMakeFailsWithTheReasonOnStderr) {
-    leaveNoDisplay();
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    const WNDCLASSEXA windowClass = programClass();
-    ASSERT_NE(RegisterClassExA(&windowClass), 0);
-    testing::internal::CaptureStderr();
-    const HWND window = CreateWindowExA(0, "D3D9WindowClass", "Vantorel", WS_CAPTION, 0, 0, 320,
-                                        240, nullptr, nullptr, nullptr, nullptr);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(window, nullptr);
-    EXPECT_NE(said.find("cannot create the window"), std::string::npos) << said;
-    EXPECT_TRUE(UnregisterClassA("D3D9WindowClass", nullptr));
+    const ForkedRun run = withoutDisplay("dummy", [] {
+        const WNDCLASSEXA windowClass = programClass();
+        std::printf("class %s\n", outcome(RegisterClassExA(&windowClass) != 0));
+        const HWND window = CreateWindowExA(0, "D3D9WindowClass", "Vantorel", WS_CAPTION, 0, 0, 320,
+                                            240, nullptr, nullptr, nullptr, nullptr);
+        std::printf("window %s\n", outcome(window != nullptr));
+        std::printf("unregistering %s\n", outcome(UnregisterClassA("D3D9WindowClass", nullptr)));
+        return 0;
+    });
+    EXPECT_EQ(run.output, "class accepted\nwindow refused\nunregistering accepted\n");
+    EXPECT_NE(run.errors.find("cannot create the window"), std::string::npos) << run.errors;
 }
 
 TEST(DisplayCheck, MessageBoxWithoutADisplayPrintsItsTextAndReturns) {
-    leaveNoDisplay();
-    testing::internal::CaptureStderr();
-    const int pressed = MessageBoxA(nullptr,
-                                    "Application initialization failed!\n\nFailed to "
-                                    "create font.",
-                                    "Error", MB_ICONERROR);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(pressed, IDOK);
-    EXPECT_EQ(said, "Application initialization failed!\n\nFailed to create font.\n");
+    const ForkedRun run = withoutDisplay("", [] {
+        const int pressed = MessageBoxA(nullptr,
+                                        "Application initialization failed!\n\nFailed to "
+                                        "create font.",
+                                        "Error", MB_ICONERROR);
+        std::printf("pressed %s\n", pressed == IDOK ? "OK" : "something else");
+        return 0;
+    });
+    EXPECT_EQ(run.output, "pressed OK\n");
+    EXPECT_EQ(run.errors, "Application initialization failed!\n\nFailed to create font.\n");
 }

@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: Zlib
-#include "x_server.h"
+#include "x_display.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdlib>
 #include <stdexcept>
+
+#include "child_process.h"
 
 namespace {
 
@@ -19,29 +18,8 @@ int ignoreXError(Display*, XErrorEvent*) {
     return 0;
 }
 
-// Reads the display number that Xvfb writes once it accepts connections.
-std::string readDisplayNumber(int fd, std::chrono::milliseconds timeout) {
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (text.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd entry = {fd, POLLIN, 0};
-        if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0) {
-            throw std::runtime_error("Xvfb did not report a display within " +
-                                     std::to_string(timeout.count()) + " ms");
-        }
-        char buffer[32];
-        const ssize_t count = read(fd, buffer, sizeof buffer);
-        if (count <= 0) {
-            throw std::runtime_error("Xvfb ended before it reported a display");
-        }
-        text.append(buffer, static_cast<std::size_t>(count));
-    }
-    return text.substr(0, text.find('\n'));
-}
-
-// SDL writes titles as UTF-8, which XFetchName does not return.
+// SDL writes titles as UTF-8 in _NET_WM_NAME, which XFetchName does not return; plain X
+// windows have only WM_NAME.
 std::optional<std::string> windowTitle(Display* display, Window window) {
     const Atom property = XInternAtom(display, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
@@ -51,16 +29,22 @@ std::optional<std::string> windowTitle(Display* display, Window window) {
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(display, window, property, 0, 1024, False, utf8, &type, &format, &count,
-                           &remaining, &data) != Success ||
-        data == nullptr) {
-        return std::nullopt;
+                           &remaining, &data) == Success &&
+        data != nullptr) {
+        std::string title(reinterpret_cast<char*>(data), count);
+        XFree(data);
+        return title;
     }
-    std::string title(reinterpret_cast<char*>(data), count);
-    XFree(data);
-    return title;
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+        std::string title(name);
+        XFree(name);
+        return title;
+    }
+    return std::nullopt;
 }
 
-bool isViewable(Display* display, Window window) {
+bool viewable(Display* display, Window window) {
     XWindowAttributes attributes;
     return XGetWindowAttributes(display, window, &attributes) != 0 &&
            attributes.map_state == IsViewable;
@@ -77,7 +61,7 @@ std::optional<Window> searchTree(Display* display, Window parent, const std::str
     std::optional<Window> found;
     for (unsigned int index = 0; index < count && !found; ++index) {
         const Window child = children[index];
-        if (windowTitle(display, child) == title && isViewable(display, child)) {
+        if (windowTitle(display, child) == title && viewable(display, child)) {
             found = child;
         } else {
             found = searchTree(display, child, title);
@@ -114,53 +98,44 @@ std::uint8_t unpack(unsigned long pixel, const Channel& channel) {
 
 }  // namespace
 
-struct XServer::Connection {
+struct XDisplay::Connection {
     Display* display = nullptr;
 };
 
-XServer::XServer(int width, int height)
-    : width_(width), height_(height), connection_(std::make_unique<Connection>()) {
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        throw std::runtime_error("cannot make a pipe for Xvfb");
-    }
-    SpawnOptions options;
-    options.argv = {"Xvfb",      "-displayfd",
-                    "3",         "-screen",
-                    "0",         std::to_string(width) + "x" + std::to_string(height) + "x24",
-                    "-nolisten", "tcp"};
-    options.environment = environmentWith("DISPLAY", "");
-    options.descriptor3 = pipeEnds[1];
-    try {
-        xvfb_ = std::make_unique<ChildProcess>(options);
-        close(pipeEnds[1]);
-        displayName_ = ":" + readDisplayNumber(pipeEnds[0], std::chrono::seconds(20));
-        close(pipeEnds[0]);
-    } catch (...) {
-        close(pipeEnds[0]);
-        throw;
+XDisplay::XDisplay(const std::string& name) : connection_(std::make_unique<Connection>()) {
+    const char* fromEnvironment = std::getenv("DISPLAY");
+    name_ = !name.empty() ? name : fromEnvironment != nullptr ? fromEnvironment : "";
+    if (name_.empty()) {
+        throw std::runtime_error(
+            "no X display: DISPLAY is not set (scripts/test starts an Xvfb for these tests)");
     }
     XSetErrorHandler(ignoreXError);
-    connection_->display = XOpenDisplay(displayName_.c_str());
+    connection_->display = XOpenDisplay(name_.c_str());
     if (connection_->display == nullptr) {
-        throw std::runtime_error("cannot connect to the test's X server " + displayName_);
+        throw std::runtime_error("cannot connect to the X display " + name_);
     }
 }
 
-XServer::~XServer() {
+XDisplay::~XDisplay() {
     if (connection_->display != nullptr) {
         XCloseDisplay(connection_->display);
     }
-    // A clean end removes the server's lock file and socket.
-    xvfb_->terminate();
 }
 
-std::optional<WindowId> XServer::findWindow(const std::string& title) const {
+int XDisplay::width() const {
+    return DisplayWidth(connection_->display, DefaultScreen(connection_->display));
+}
+
+int XDisplay::height() const {
+    return DisplayHeight(connection_->display, DefaultScreen(connection_->display));
+}
+
+std::optional<WindowId> XDisplay::findWindow(const std::string& title) const {
     Display* display = connection_->display;
     return searchTree(display, DefaultRootWindow(display), title);
 }
 
-std::optional<Rect> XServer::windowArea(WindowId window) const {
+std::optional<Rect> XDisplay::windowArea(WindowId window) const {
     Display* display = connection_->display;
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes) == 0) {
@@ -176,12 +151,12 @@ std::optional<Rect> XServer::windowArea(WindowId window) const {
     return Rect{rootX, rootY, attributes.width, attributes.height};
 }
 
-ScreenImage XServer::capture(const Rect& area) const {
+Picture XDisplay::capture(const Rect& area) const {
     Display* display = connection_->display;
-    const int left = std::clamp(area.x, 0, width_);
-    const int top = std::clamp(area.y, 0, height_);
-    const int right = std::clamp(area.x + area.width, 0, width_);
-    const int bottom = std::clamp(area.y + area.height, 0, height_);
+    const int left = std::clamp(area.x, 0, width());
+    const int top = std::clamp(area.y, 0, height());
+    const int right = std::clamp(area.x + area.width, 0, width());
+    const int bottom = std::clamp(area.y + area.height, 0, height());
     if (right <= left || bottom <= top) {
         return {};
     }
@@ -194,7 +169,7 @@ ScreenImage XServer::capture(const Rect& area) const {
     const Channel red = channelOf(image->red_mask);
     const Channel green = channelOf(image->green_mask);
     const Channel blue = channelOf(image->blue_mask);
-    ScreenImage result(right - left, bottom - top);
+    Picture result(right - left, bottom - top);
     for (int y = 0; y < result.height(); ++y) {
         for (int x = 0; x < result.width(); ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
@@ -205,7 +180,7 @@ ScreenImage XServer::capture(const Rect& area) const {
     return result;
 }
 
-WindowId XServer::openPlainWindow(const std::string& title, const Rect& area) {
+WindowId XDisplay::openPlainWindow(const std::string& title, const Rect& area) {
     Display* display = connection_->display;
     const Window window = XCreateSimpleWindow(
         display, DefaultRootWindow(display), area.x, area.y, static_cast<unsigned>(area.width),
@@ -215,4 +190,33 @@ WindowId XServer::openPlainWindow(const std::string& title, const Rect& area) {
     XMapWindow(display, window);
     XSync(display, False);
     return window;
+}
+
+bool XDisplay::isViewable(WindowId window) const {
+    return viewable(connection_->display, window);
+}
+
+long XDisplay::pixel(int x, int y) const {
+    const Picture picture = capture({x, y, 1, 1});
+    if (picture.width() != 1 || picture.height() != 1) {
+        return -1;
+    }
+    const Rgb colour = picture.at(0, 0);
+    return (long{colour.r} << 16) | (long{colour.g} << 8) | colour.b;
+}
+
+::testing::AssertionResult xdotool(const std::string& display,
+                                   const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const ExitStatus status =
+        runTool(argv, display.empty() ? currentEnvironment() : environmentWith("DISPLAY", display));
+    if (status.succeeded()) {
+        return ::testing::AssertionSuccess();
+    }
+    std::string command;
+    for (const std::string& argument : argv) {
+        command += (command.empty() ? "" : " ") + argument;
+    }
+    return ::testing::AssertionFailure() << command << " failed with " << describe(status);
 }

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "vantorel_session.h"
+#include "waiting.h"
 
 namespace {
 
@@ -44,9 +45,10 @@ TEST_F(DesktopEntryTest, StartsTheInstalledProgramFromTheHomeFolder) {
     std::filesystem::create_directories(home);
     startProgram(entry["Exec"], home);
     ASSERT_TRUE(waitForFirstFrame()) << programStderr();
-    tapKey("Escape");
-    const std::optional<ExitStatus> status = program_->waitForExit(seconds(3));
-    ASSERT_TRUE(status) << "still running after Escape";
+    xdotool({"keydown", "Escape"});
+    const std::optional<ExitStatus> status = program_->waitForExit(WAIT_GUARD);
+    xdotool({"keyup", "Escape"});
+    ASSERT_TRUE(status) << "still running " << WAIT_GUARD.count() << " s after Escape";
     EXPECT_TRUE(status->exited && status->code == 0) << describe(*status);
 }
 

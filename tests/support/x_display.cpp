@@ -3,6 +3,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -100,6 +101,8 @@ std::uint8_t unpack(unsigned long pixel, const Channel& channel) {
 
 struct XDisplay::Connection {
     Display* display = nullptr;
+    int damageEventBase = 0;
+    Damage damage = 0;
 };
 
 XDisplay::XDisplay(const std::string& name) : connection_(std::make_unique<Connection>()) {
@@ -117,6 +120,9 @@ XDisplay::XDisplay(const std::string& name) : connection_(std::make_unique<Conne
 }
 
 XDisplay::~XDisplay() {
+    if (connection_->damage != 0) {
+        XDamageDestroy(connection_->display, connection_->damage);
+    }
     if (connection_->display != nullptr) {
         XCloseDisplay(connection_->display);
     }
@@ -219,4 +225,34 @@ long XDisplay::pixel(int x, int y) const {
         command += (command.empty() ? "" : " ") + argument;
     }
     return ::testing::AssertionFailure() << command << " failed with " << describe(status);
+}
+
+void XDisplay::countFramesOf(WindowId window) {
+    Display* display = connection_->display;
+    int errorBase = 0;
+    if (!XDamageQueryExtension(display, &connection_->damageEventBase, &errorBase)) {
+        throw std::runtime_error("the X server " + name_ + " has no DAMAGE extension");
+    }
+    if (connection_->damage != 0) {
+        XDamageDestroy(display, connection_->damage);
+    }
+    // Raw rectangles: an event for every request that draws, however often the same area.
+    connection_->damage = XDamageCreate(display, window, XDamageReportRawRectangles);
+    XSync(display, False);
+    framesShown_ = 0;
+}
+
+long XDisplay::framesShown() {
+    Display* display = connection_->display;
+    XSync(display, False);
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == connection_->damageEventBase + XDamageNotify) {
+            // One draw request may damage several rectangles; the last one says no more follow.
+            const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
+            framesShown_ += damage.more ? 0 : 1;
+        }
+    }
+    return framesShown_;
 }

@@ -40,8 +40,16 @@ class XDisplay {
     // A plain mapped window of the test's own, for taking the focus away.
     WindowId openPlainWindow(const std::string& title, const Rect& area);
 
+    // Counts the frames shown in the window from now on: each draw request that reaches it
+    // (a presented frame, even one of the same pixels) is one, through the X DAMAGE extension.
+    // One window at a time; throws when the server lacks the extension.
+    void countFramesOf(WindowId window);
+    // The frames shown since countFramesOf.
+    long framesShown();
+
   private:
     std::string name_;
+    long framesShown_ = 0;
     struct Connection;
     std::unique_ptr<Connection> connection_;
 };

@@ -13,12 +13,13 @@ PROGRAM_PACKAGES=(
   librsvg2-bin fonts-liberation2
 )
 # What building and running the tests needs on top: the test and benchmark libraries, Xlib
-# and zlib for the tests that read the screen, a virtual display (with the core fonts that
+# with its DAMAGE extension and zlib for the tests that read the screen and count frames, a
+# virtual display (with the core fonts that
 # SDL's message box asks the X server for), X tools to drive it, and the validators and
 # packaging tools of the install checks (the manual page reader and lintian among them), and
 # Doxygen for the camera package's API reference.
 TEST_PACKAGES=(
-  libgtest-dev libgmock-dev libbenchmark-dev libx11-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxdamage-dev zlib1g-dev
   xvfb xauth xfonts-base xdotool x11-utils
   desktop-file-utils appstream dpkg-dev file man-db lintian
   doxygen

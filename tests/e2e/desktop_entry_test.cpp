@@ -6,6 +6,7 @@
 #include <map>
 
 #include "vantorel_session.h"
+#include "waiting.h"
 
 namespace {
 
@@ -49,9 +50,10 @@ TEST_F(DesktopEntryTest, StartsTheInstalledProgramFromTheHomeFolder) {
     runTool({"xprop", "-id", std::to_string(window_), "_NET_WM_ICON"},
             environmentWith("DISPLAY", x_->displayName()), &icon);
     EXPECT_NE(icon.find("Icon (48 x 48)"), std::string::npos) << icon.substr(0, 200);
-    tapKey("Escape");
-    const std::optional<ExitStatus> status = program_->waitForExit(seconds(3));
-    ASSERT_TRUE(status) << "still running after Escape";
+    xdotool({"keydown", "Escape"});
+    const std::optional<ExitStatus> status = program_->waitForExit(WAIT_GUARD);
+    xdotool({"keyup", "Escape"});
+    ASSERT_TRUE(status) << "still running " << WAIT_GUARD.count() << " s after Escape";
     EXPECT_TRUE(status->exited && status->code == 0) << describe(*status);
 }
 

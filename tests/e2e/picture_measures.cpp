@@ -14,7 +14,7 @@ bool isSky(Rgb pixel) {
     return pixel.r <= 3 && pixel.g <= 3 && pixel.b <= 3;
 }
 
-std::optional<Rect> yellowBounds(const ScreenImage& image) {
+std::optional<Rect> yellowBounds(const Picture& image) {
     int left = image.width();
     int top = image.height();
     int right = -1;
@@ -39,7 +39,7 @@ bool looksLikeHelp(const Rect& text, const Rect& statistics) {
     return text.height > statistics.height * 4 / 3 && text.width > statistics.width * 4 / 3;
 }
 
-double shareOf(const ScreenImage& image, const Rect& area, bool (*test)(Rgb)) {
+double shareOf(const Picture& image, const Rect& area, bool (*test)(Rgb)) {
     long passing = 0;
     long total = 0;
     for (int y = area.y; y < area.y + area.height && y < image.height(); ++y) {
@@ -51,37 +51,11 @@ double shareOf(const ScreenImage& image, const Rect& area, bool (*test)(Rgb)) {
     return total == 0 ? 0.0 : static_cast<double>(passing) / static_cast<double>(total);
 }
 
-MeanColour meanColour(const ScreenImage& image, const Rect& area) {
-    MeanColour sum;
-    long count = 0;
-    for (int y = area.y; y < area.y + area.height && y < image.height(); ++y) {
-        for (int x = area.x; x < area.x + area.width && x < image.width(); ++x) {
-            const Rgb pixel = image.at(x, y);
-            sum.r += pixel.r;
-            sum.g += pixel.g;
-            sum.b += pixel.b;
-            ++count;
-        }
-    }
-    if (count == 0) {
-        return sum;
-    }
-    return {sum.r / count, sum.g / count, sum.b / count};
-}
-
 double colourfulness(const MeanColour& colour) {
     return std::max({colour.r, colour.g, colour.b}) - std::min({colour.r, colour.g, colour.b});
 }
 
-std::string describe(const MeanColour& colour) {
-    std::ostringstream text;
-    text.precision(0);
-    text << std::fixed << "mean colour (" << colour.r << ", " << colour.g << ", " << colour.b
-         << ")";
-    return text.str();
-}
-
-std::optional<int> floorTop(const ScreenImage& image, int column) {
+std::optional<int> floorTop(const Picture& image, int column) {
     for (int y = 0; y < image.height(); ++y) {
         if (!isSky(image.at(column, y))) {
             return y;
@@ -90,7 +64,7 @@ std::optional<int> floorTop(const ScreenImage& image, int column) {
     return std::nullopt;
 }
 
-EdgeLine floorEdge(const ScreenImage& image, int firstColumn, int lastColumn) {
+EdgeLine floorEdge(const Picture& image, int firstColumn, int lastColumn) {
     std::vector<double> columns;
     std::vector<double> rows;
     for (int x = std::max(firstColumn, 0); x <= lastColumn && x < image.width(); ++x) {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "screen_image.h"
+#include "picture.h"
 
 // What the end-to-end tests read from a screenshot of the program's window.
 
@@ -14,25 +14,17 @@ bool isTextYellow(Rgb pixel);
 bool isSky(Rgb pixel);
 
 // The smallest rectangle holding every yellow text pixel, in image coordinates.
-std::optional<Rect> yellowBounds(const ScreenImage& image);
+std::optional<Rect> yellowBounds(const Picture& image);
 // The help has 22 lines and its longest is much longer than any of the 15 of the statistics,
 // so its block of text is both taller and wider.
 bool looksLikeHelp(const Rect& text, const Rect& statistics);
 // The share, 0 to 1, of the pixels in the area that pass the test.
-double shareOf(const ScreenImage& image, const Rect& area, bool (*test)(Rgb));
-// The average colour of the area.
-struct MeanColour {
-    double r = 0;
-    double g = 0;
-    double b = 0;
-};
-MeanColour meanColour(const ScreenImage& image, const Rect& area);
+double shareOf(const Picture& image, const Rect& area, bool (*test)(Rgb));
 // How far the mean colour is from grey: its largest channel minus its smallest.
 double colourfulness(const MeanColour& colour);
-std::string describe(const MeanColour& colour);
 
 // The first row from the top in column that is not sky: where the floor meets the sky.
-std::optional<int> floorTop(const ScreenImage& image, int column);
+std::optional<int> floorTop(const Picture& image, int column);
 
 // A straight line fitted to the floor's top edge over a range of columns, in rows per column.
 struct EdgeLine {
@@ -41,5 +33,5 @@ struct EdgeLine {
     double worstResidual = 0;  // the largest distance of a measured row from the line
     int columns = 0;           // how many columns had floor in them
 };
-EdgeLine floorEdge(const ScreenImage& image, int firstColumn, int lastColumn);
+EdgeLine floorEdge(const Picture& image, int firstColumn, int lastColumn);
 std::string describe(const EdgeLine& line);

@@ -66,9 +66,9 @@ TEST_P(StartupFailureTest, ExplainsOnStderrAndInABoxAndEndsWithStatusOne) {
     startProgram();
 
     int boxes = 0;
-    const std::optional<ExitStatus> status = waitForExitClosingErrorBoxes(seconds(20), &boxes);
+    const std::optional<ExitStatus> status = waitForExitClosingErrorBoxes(&boxes);
     std::string stderrText = programStderr();
-    ASSERT_TRUE(status) << "still running after 20 s; stderr: " << stderrText;
+    ASSERT_TRUE(status) << "stderr: " << stderrText;
     EXPECT_TRUE(status->exited && status->code == 1) << describe(*status);
     EXPECT_EQ(boxes, 1) << "error boxes closed";
 

@@ -4,25 +4,18 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "picture_measures.h"
+#include "waiting.h"
 
 namespace {
 
-// Long enough for a frame to see a key's state even at a few frames a second.
-constexpr milliseconds KEY_FRAME_TIME(400);
+// A frame that was being drawn when an input came may have read the input before it: the
+// frame after it has surely read it.
+constexpr long FRAMES_TO_READ_INPUT = 2;
 
 const char* const ASSET_NAMES[] = {"wood_color_map.jpg", "wood_normal_map.jpg",
                                    "normal_mapping.fx"};
-
-std::filesystem::path makeTemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantorel-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary folder");
-    }
-    return pattern;
-}
 
 std::string currentTestName() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -36,7 +29,7 @@ std::string currentTestName() {
 }
 
 // The first frame: sky above, floor below, and the statistics in the top-left corner.
-std::string firstFrameUnmet(const ScreenImage& image) {
+std::string firstFrameUnmet(const Picture& image) {
     if (image.width() == 0) {
         return "no pixels";
     }
@@ -59,7 +52,8 @@ std::string firstFrameUnmet(const ScreenImage& image) {
 
 void VantorelSession::SetUp() {
     x_ = std::make_unique<XServer>(SCREEN_WIDTH, SCREEN_HEIGHT);
-    folder_ = makeTemporaryFolder();
+    scratch_ = std::make_unique<TemporaryFolder>("vantorel-e2e");
+    folder_ = scratch_->path();
     for (const char* name : ASSET_NAMES) {
         std::filesystem::copy_file(std::filesystem::path(VANTOREL_ASSETS) / name, assetPath(name));
     }
@@ -69,8 +63,7 @@ void VantorelSession::SetUp() {
 void VantorelSession::TearDown() {
     program_.reset();
     x_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    scratch_.reset();
 }
 
 std::filesystem::path VantorelSession::assetPath(const std::string& name) const {
@@ -100,60 +93,62 @@ void VantorelSession::startProgram(const std::string& program,
 }
 
 ::testing::AssertionResult VantorelSession::waitForFirstFrame() {
-    const auto deadline = std::chrono::steady_clock::now() + seconds(20);
-    while (!(window_ = x_->findWindow("Vantorel").value_or(0))) {
-        if (!program_->running()) {
-            return ::testing::AssertionFailure()
-                   << "the program ended with " << describe(*program_->waitForExit(milliseconds(0)))
-                   << " before its window appeared; stderr: " << programStderr();
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            return ::testing::AssertionFailure() << "no window \"Vantorel\" appeared in 20 s";
-        }
-        std::this_thread::sleep_for(milliseconds(20));
+    std::optional<ExitStatus> ended;
+    const ::testing::AssertionResult shown = waitFor("the window \"Vantorel\"", [&] {
+        window_ = x_->display().findWindow("Vantorel").value_or(0);
+        ended = window_ == 0 ? program_->waitForExit(milliseconds(0)) : std::nullopt;
+        return window_ != 0 || ended;
+    });
+    if (ended) {
+        return ::testing::AssertionFailure()
+               << "the program ended with " << describe(*ended)
+               << " before its window appeared; stderr: " << programStderr();
     }
-    return waitForPicture("first-frame", firstFrameUnmet, seconds(20));
+    if (!shown) {
+        return shown;
+    }
+    x_->display().countFramesOf(window_);
+    return waitForPicture("first-frame", firstFrameUnmet);
 }
 
-std::optional<ExitStatus> VantorelSession::waitForExitClosingErrorBoxes(seconds timeout,
-                                                                        int* boxesSeen) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+std::optional<ExitStatus> VantorelSession::waitForExitClosingErrorBoxes(int* boxesSeen) {
     std::optional<WindowId> lastBox;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (const std::optional<ExitStatus> status = program_->waitForExit(milliseconds(50))) {
-            return status;
+    std::optional<ExitStatus> status;
+    EXPECT_TRUE(waitFor("the program's end", [&] {
+        if ((status = program_->waitForExit(milliseconds(0)))) {
+            return true;
         }
         // A box gets no focus of its own without a window manager.
-        if (const std::optional<WindowId> box = x_->findWindow("Error")) {
+        if (const std::optional<WindowId> box = x_->display().findWindow("Error")) {
             if (box != lastBox) {
                 ++*boxesSeen;
                 lastBox = box;
             }
             focus(*box);
-            tapKey("Return");
+            xdotool({"key", "Return"});
         }
-    }
-    return std::nullopt;
+        return false;
+    }));
+    return status;
 }
 
 std::optional<Rect> VantorelSession::windowArea() const {
-    return x_->windowArea(window_);
+    return x_->display().windowArea(window_);
 }
 
-::testing::AssertionResult VantorelSession::waitForWindowArea(const Rect& wanted,
-                                                              milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::optional<Rect> area = windowArea();
-    while (!(area && *area == wanted) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(milliseconds(20));
-        area = windowArea();
-    }
-    if (area && *area == wanted) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure()
-           << "the window's client area is " << (area ? describe(*area) : "gone") << ", wanted "
-           << describe(wanted);
+::testing::AssertionResult VantorelSession::waitForWindowArea(const Rect& wanted) {
+    return waitUntil("a client area of " + describe(wanted), [this, &wanted]() -> std::string {
+        const std::optional<Rect> area = windowArea();
+        return area && *area == wanted ? "" : area ? describe(*area) : "no window";
+    });
+}
+
+::testing::AssertionResult VantorelSession::waitForFrames(long count) {
+    const long wanted = x_->display().framesShown() + count;
+    return waitUntil(std::to_string(count) + " more frames of the window", [&]() -> std::string {
+        const long shown = x_->display().framesShown();
+        return shown >= wanted ? "" : std::to_string(wanted - shown) + " still to come";
+    });
 }
 
 std::filesystem::path VantorelSession::screenshotPath(const std::string& step) const {
@@ -163,8 +158,8 @@ std::filesystem::path VantorelSession::screenshotPath(const std::string& step) c
            (currentTestName() + "-" + number + "-" + step + ".png");
 }
 
-ScreenImage VantorelSession::screenshot(const std::string& step) {
-    const ScreenImage image = x_->capture(windowArea().value_or(Rect{}));
+Picture VantorelSession::screenshot(const std::string& step) {
+    const Picture image = x_->display().capture(windowArea().value_or(Rect{}));
     ++screenshotCount_;
     image.writePng(screenshotPath(step).string());
     return image;
@@ -172,66 +167,53 @@ ScreenImage VantorelSession::screenshot(const std::string& step) {
 
 ::testing::AssertionResult VantorelSession::waitForPicture(const std::string& step,
                                                            const PictureJudge& judge,
-                                                           milliseconds timeout,
-                                                           ScreenImage* seen) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    ScreenImage image;
-    std::string unmet;
-    do {
-        image = x_->capture(windowArea().value_or(Rect{}));
-        unmet = judge(image);
-        if (!unmet.empty()) {
-            std::this_thread::sleep_for(milliseconds(30));
-        }
-    } while (!unmet.empty() && std::chrono::steady_clock::now() < deadline);
+                                                           Picture* seen) {
+    Picture image;
+    ::testing::AssertionResult result = waitUntil("the picture " + step, [&] {
+        image = x_->display().capture(windowArea().value_or(Rect{}));
+        return judge(image);
+    });
     ++screenshotCount_;
     const std::string path = screenshotPath(step).string();
     image.writePng(path);
     if (seen != nullptr) {
         *seen = image;
     }
-    if (unmet.empty()) {
-        return ::testing::AssertionSuccess();
+    if (!result) {
+        result << " (screenshot " << path << ")";
     }
-    return ::testing::AssertionFailure() << step << ": " << unmet << " (after " << timeout.count()
-                                         << " ms; screenshot " << path << ")";
+    return result;
 }
 
 void VantorelSession::xdotool(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv = {"xdotool"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const ExitStatus status = runTool(argv, environmentWith("DISPLAY", x_->displayName()));
-    if (!status.exited || status.code != 0) {
-        ADD_FAILURE() << "xdotool " << arguments.front() << " failed with " << describe(status);
-    }
+    EXPECT_TRUE(::xdotool(x_->displayName(), arguments));
 }
 
-void VantorelSession::tapKey(const std::string& key) {
-    holdKey(key, milliseconds(400));
+void VantorelSession::tapKeys(const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) {
+        xdotool({"keydown", key});
+    }
+    EXPECT_TRUE(waitForFrames(FRAMES_TO_READ_INPUT)) << "with the keys down";
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+        xdotool({"keyup", *key});
+    }
+    EXPECT_TRUE(waitForFrames(FRAMES_TO_READ_INPUT)) << "with the keys up";
 }
 
 ::testing::AssertionResult VantorelSession::pressUntil(const std::string& key,
                                                        const std::string& step,
-                                                       const PictureJudge& judge,
-                                                       milliseconds timeout) {
+                                                       const PictureJudge& judge) {
     xdotool({"keydown", key});
-    ::testing::AssertionResult result = waitForPicture(step, judge, timeout);
+    ::testing::AssertionResult result = waitForPicture(step, judge);
     xdotool({"keyup", key});
-    // Up long enough for a frame to see it so, or the next press would be no new press.
-    std::this_thread::sleep_for(KEY_FRAME_TIME);
+    EXPECT_TRUE(waitForFrames(FRAMES_TO_READ_INPUT)) << "with " << key << " up";
     return result;
-}
-
-void VantorelSession::holdKey(const std::string& key, milliseconds duration) {
-    xdotool({"keydown", key});
-    std::this_thread::sleep_for(duration);
-    xdotool({"keyup", key});
 }
 
 void VantorelSession::moveMouse(int dx, int dy, int steps) {
     for (int step = 0; step < steps; ++step) {
         xdotool({"mousemove_relative", "--", std::to_string(dx), std::to_string(dy)});
-        std::this_thread::sleep_for(milliseconds(20));
+        EXPECT_TRUE(waitForFrames(1)) << "after mouse step " << step;
     }
 }
 

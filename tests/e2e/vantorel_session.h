@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "child_process.h"
-#include "screen_image.h"
+#include "picture.h"
+#include "temporary_folder.h"
 #include "x_server.h"
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 // Judges a screenshot: empty when it shows what is wanted, otherwise what it shows instead.
-using PictureJudge = std::function<std::string(const ScreenImage&)>;
+using PictureJudge = std::function<std::string(const Picture&)>;
 
 inline constexpr int SCREEN_WIDTH = 1920;
 inline constexpr int SCREEN_HEIGHT = 1080;
@@ -41,30 +42,33 @@ class VantorelSession : public ::testing::Test {
     void startProgram();
     void startProgram(const std::string& program, const std::filesystem::path& workingFolder,
                       const std::vector<std::string>& arguments = {});
-    // Waits for the "Vantorel" window and a first frame with floor and text in it.
+    // Waits for the "Vantorel" window and a first frame with floor and text in it; from then
+    // on the frames the window shows are counted.
     ::testing::AssertionResult waitForFirstFrame();
     // Waits for the program to end, closing each "Error" box it shows with the keyboard as a
-    // user would; boxesSeen counts the boxes closed.
-    std::optional<ExitStatus> waitForExitClosingErrorBoxes(seconds timeout, int* boxesSeen);
+    // user would; boxesSeen counts the boxes closed. Nothing when it still runs at the guard.
+    std::optional<ExitStatus> waitForExitClosingErrorBoxes(int* boxesSeen);
     std::optional<Rect> windowArea() const;
-    ::testing::AssertionResult waitForWindowArea(const Rect& wanted, milliseconds timeout);
+    ::testing::AssertionResult waitForWindowArea(const Rect& wanted);
+    // Waits until the window has shown count more frames than it had.
+    ::testing::AssertionResult waitForFrames(long count);
 
     // A screenshot of the window's current area, kept under step's name.
-    ScreenImage screenshot(const std::string& step);
-    // Takes screenshots until judge accepts one or the timeout passes; the last one is kept
+    Picture screenshot(const std::string& step);
+    // Takes screenshots until judge accepts one (or the guard passes); the last one is kept
     // under step's name and returned through seen.
     ::testing::AssertionResult waitForPicture(const std::string& step, const PictureJudge& judge,
-                                              milliseconds timeout, ScreenImage* seen = nullptr);
+                                              Picture* seen = nullptr);
 
     void xdotool(const std::vector<std::string>& arguments);
-    // A key pressed and released, each for long enough that a frame sees it, even when the
-    // program draws only a few frames a second.
-    void tapKey(const std::string& key);
-    // Holds the key down until a screenshot shows its effect, then lets it go.
+    // Presses the keys (a chord, in order) until a frame has read them down, and releases them
+    // until a frame has read them up, so that the next press is a new one.
+    void tapKeys(const std::vector<std::string>& keys);
+    void tapKey(const std::string& key) { tapKeys({key}); }
+    // Holds the key down until a screenshot shows its effect, then lets it go as tapKey does.
     ::testing::AssertionResult pressUntil(const std::string& key, const std::string& step,
-                                          const PictureJudge& judge, milliseconds timeout);
-    void holdKey(const std::string& key, milliseconds duration);
-    // Relative motion in small steps, as a hand moves a mouse.
+                                          const PictureJudge& judge);
+    // Relative motion in small steps, one a frame, as a hand moves a mouse.
     void moveMouse(int dx, int dy, int steps);
     void focus(WindowId window);
 
@@ -72,6 +76,7 @@ class VantorelSession : public ::testing::Test {
     std::filesystem::path screenshotPath(const std::string& step) const;
 
     std::unique_ptr<XServer> x_;
+    std::unique_ptr<TemporaryFolder> scratch_;
     std::filesystem::path folder_;
     std::unique_ptr<ChildProcess> program_;
     WindowId window_ = 0;

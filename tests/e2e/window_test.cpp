@@ -1,24 +1,21 @@
 // SPDX-License-Identifier: Zlib
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 
 #include "picture_measures.h"
 #include "vantorel_session.h"
+#include "waiting.h"
 
 namespace {
 
 class WindowTest : public VantorelSession {
   protected:
-    void pressAltEnter() {
-        xdotool({"keydown", "alt", "keydown", "Return", "sleep", "0.4", "keyup", "Return", "keyup",
-                 "alt", "sleep", "0.4"});
-    }
+    void pressAltEnter() { tapKeys({"alt", "Return"}); }
 };
 
-std::string coversWithFloorUnmet(const ScreenImage& image) {
+std::string coversWithFloorUnmet(const Picture& image) {
     if (image.width() != SCREEN_WIDTH || image.height() != SCREEN_HEIGHT) {
         return "a picture of " + std::to_string(image.width()) + " x " +
                std::to_string(image.height());
@@ -39,7 +36,7 @@ TEST_F(WindowTest, OpensCentredWithHalfTheScreenAndShowsFloorSkyAndStatistics) {
     ASSERT_TRUE(area);
     EXPECT_EQ(*area, CENTRED_CLIENT_AREA) << "client area " << describe(*area);
 
-    const ScreenImage image = screenshot("statistics");
+    const Picture image = screenshot("statistics");
     const std::optional<Rect> text = yellowBounds(image);
     ASSERT_TRUE(text);
     // The overlay starts 4 pixels right of and 2 below the corner; glyphs have side bearings.
@@ -59,29 +56,29 @@ TEST_F(WindowTest, AltEnterCoversTheScreenAndAgainRestoresTheWindow) {
     ASSERT_TRUE(waitForFirstFrame());
 
     pressAltEnter();
-    ASSERT_TRUE(waitForWindowArea({0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}, seconds(5)));
-    EXPECT_TRUE(waitForPicture("full-screen", coversWithFloorUnmet, seconds(5)));
+    ASSERT_TRUE(waitForWindowArea({0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}));
+    EXPECT_TRUE(waitForPicture("full-screen", coversWithFloorUnmet));
 
     pressAltEnter();
-    ASSERT_TRUE(waitForWindowArea(CENTRED_CLIENT_AREA, seconds(5)));
-    ScreenImage restored;
+    ASSERT_TRUE(waitForWindowArea(CENTRED_CLIENT_AREA));
+    Picture restored;
     EXPECT_TRUE(waitForPicture(
         "windowed-again",
-        [](const ScreenImage& image) {
+        [](const Picture& image) {
             const EdgeLine edge = floorEdge(image, image.width() / 2, image.width() - 1);
             return edge.columns == image.width() / 2 && std::abs(edge.slope) < 0.01 &&
                            edge.rowAtCentre > image.height() / 2
                        ? ""
                        : describe(edge);
         },
-        seconds(5), &restored));
+        &restored));
 }
 
 TEST_F(WindowTest, FullScreenOptionStartsCoveringTheScreen) {
     startProgram(VANTOREL_PROGRAM, folder_, {"--fullscreen"});
     ASSERT_TRUE(waitForFirstFrame());
-    ASSERT_TRUE(waitForWindowArea({0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}, seconds(5)));
-    EXPECT_TRUE(waitForPicture("full-screen-from-start", coversWithFloorUnmet, seconds(5)));
+    ASSERT_TRUE(waitForWindowArea({0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}));
+    EXPECT_TRUE(waitForPicture("full-screen-from-start", coversWithFloorUnmet));
 }
 
 TEST_F(WindowTest, DataDirOptionReadsTheAssetsFromThatFolderWhereverItStarts) {
@@ -91,18 +88,21 @@ TEST_F(WindowTest, DataDirOptionReadsTheAssetsFromThatFolderWhereverItStarts) {
     ASSERT_TRUE(waitForFirstFrame()) << programStderr();
 }
 
-TEST_F(WindowTest, EscapeEndsTheProgramWithStatusZeroWithinTwoSeconds) {
+// The frame being drawn when the key went down may not have read it; the next one has, and
+// ends the program, perhaps after drawing itself.
+constexpr long FRAMES_AFTER_ESCAPE = 3;
+
+TEST_F(WindowTest, EscapeEndsTheProgramWithStatusZeroWithinAFrameOrTwo) {
     startProgram();
     ASSERT_TRUE(waitForFirstFrame());
 
-    const auto pressed = std::chrono::steady_clock::now();
     xdotool({"keydown", "Escape"});
-    const std::optional<ExitStatus> status = program_->waitForExit(seconds(3));
+    const long pressed = x_->display().framesShown();
+    const std::optional<ExitStatus> status = program_->waitForExit(WAIT_GUARD);
+    const long drawnAfter = x_->display().framesShown() - pressed;
     xdotool({"keyup", "Escape"});
-    const auto took =
-        std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - pressed);
-    ASSERT_TRUE(status) << "still running " << took.count() << " ms after Escape";
-    EXPECT_LE(took, seconds(2));
+    ASSERT_TRUE(status) << "still running " << WAIT_GUARD.count() << " s after Escape";
+    EXPECT_LE(drawnAfter, FRAMES_AFTER_ESCAPE) << "frames drawn after Escape went down";
     EXPECT_TRUE(status->exited && status->code == 0) << describe(*status);
     EXPECT_EQ(programStderr(), "");
 }

@@ -31,24 +31,9 @@ constexpr D3DVERTEXELEMENT9 FLOOR_ELEMENTS[] = {
     D3DDECL_END,
 };
 
-struct Mean {
-    double r = 0, g = 0, b = 0;
-    double brightness() const { return (r + g + b) / 3; }
-};
-
 // The mean colour of the rows [from, to) of the back buffer.
-Mean meanOfRows(const Image& image, UINT from, UINT to) {
-    Mean mean;
-    for (UINT y = from; y < to; ++y) {
-        for (UINT x = 0; x < image.width; ++x) {
-            Rgb p = image.at(x, y);
-            mean.r += p.r;
-            mean.g += p.g;
-            mean.b += p.b;
-        }
-    }
-    double count = static_cast<double>(image.width) * (to - from);
-    return {mean.r / count, mean.g / count, mean.b / count};
+MeanColour meanOfRows(const Picture& picture, int from, int to) {
+    return meanColour(picture, {0, from, picture.width(), to - from});
 }
 
 class FloorDrawingTest : public NativeDeviceTest {
@@ -125,7 +110,7 @@ class FloorDrawingTest : public NativeDeviceTest {
         EXPECT_EQ(effect->SetTexture("normalMapTexture", normalMap), D3D_OK);
     }
 
-    Image drawnFloor(IDirect3DTexture9* colorTexture) {
+    Picture drawnFloor(IDirect3DTexture9* colorTexture) {
         setParameters(colorTexture);
         clear();
         EXPECT_EQ(device->BeginScene(), D3D_OK);
@@ -147,10 +132,10 @@ constexpr UINT HORIZON = TARGET_HEIGHT / 2;
 }  // namespace
 
 TEST_F(FloorDrawingTest, FromTheStartTheWoodFloorIsBrightestNearTheLightAndFadesAway) {
-    Image pixels = drawnFloor(colorMap);
-    Mean sky = meanOfRows(pixels, 0, HORIZON - 2);
-    Mean near = meanOfRows(pixels, TARGET_HEIGHT - 20, TARGET_HEIGHT);
-    Mean far = meanOfRows(pixels, HORIZON + 4, HORIZON + 14);
+    Picture pixels = drawnFloor(colorMap);
+    MeanColour sky = meanOfRows(pixels, 0, HORIZON - 2);
+    MeanColour near = meanOfRows(pixels, TARGET_HEIGHT - 20, TARGET_HEIGHT);
+    MeanColour far = meanOfRows(pixels, HORIZON + 4, HORIZON + 14);
     EXPECT_EQ(sky.brightness(), 0.0) << "nothing above the horizon";
     EXPECT_GT(near.brightness(), 40.0) << "the floor below the camera is lit";
     EXPECT_GT(near.brightness(), 2.0 * far.brightness()) << "light fades with distance";
@@ -159,8 +144,8 @@ TEST_F(FloorDrawingTest, FromTheStartTheWoodFloorIsBrightestNearTheLightAndFades
 }
 
 TEST_F(FloorDrawingTest, WithoutTheColorMapTheFloorIsGrey) {
-    Image pixels = drawnFloor(whiteTexture);
-    Mean near = meanOfRows(pixels, TARGET_HEIGHT - 20, TARGET_HEIGHT);
+    Picture pixels = drawnFloor(whiteTexture);
+    MeanColour near = meanOfRows(pixels, TARGET_HEIGHT - 20, TARGET_HEIGHT);
     EXPECT_GT(near.brightness(), 40.0);
     EXPECT_NEAR(near.r, near.g, 2.0);
     EXPECT_NEAR(near.g, near.b, 2.0);
@@ -168,7 +153,7 @@ TEST_F(FloorDrawingTest, WithoutTheColorMapTheFloorIsGrey) {
 
 TEST_F(FloorDrawingTest, SeenFromBelowTheFloorIsCulled) {
     camera.setPosition({0, -1, 0});
-    Image pixels = drawnFloor(colorMap);
+    Picture pixels = drawnFloor(colorMap);
     EXPECT_EQ(meanOfRows(pixels, 0, TARGET_HEIGHT).brightness(), 0.0);
 }
 
@@ -202,13 +187,13 @@ TEST_F(FloorDrawingTest, TheFloorsSamplersAreAnisotropicMipmappedAndRepeating) {
 }
 
 TEST_F(FloorDrawingTest, AShininessOfZeroGivesNoHighlightWhateverTheSpecularColour) {
-    Image matte = drawnFloor(colorMap);
+    Picture matte = drawnFloor(colorMap);
     const Color4 white{1, 1, 1, 1};
     setParameters(colorMap);
     ASSERT_EQ(effect->SetValue("material.specular", &white, 16), D3D_OK);
     clear();
     drawWith(effect, 2);
-    Image shiny = backBuffer();
+    Picture shiny = backBuffer();
     EXPECT_EQ(meanOfRows(shiny, 0, TARGET_HEIGHT).brightness(),
               meanOfRows(matte, 0, TARGET_HEIGHT).brightness());
 }

@@ -16,10 +16,10 @@ struct Ink {
     UINT left = ~0u, top = ~0u, right = 0, bottom = 0, solid = 0;
 };
 
-Ink yellowInk(const Image& image) {
+Ink yellowInk(const Picture& image) {
     Ink ink;
-    for (UINT y = 0; y < image.height; ++y) {
-        for (UINT x = 0; x < image.width; ++x) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
             Rgb p = image.at(x, y);
             if (p.r + p.g + p.b == 0) {
                 continue;
@@ -28,10 +28,10 @@ Ink yellowInk(const Image& image) {
             EXPECT_LE(std::abs(p.r - p.g), 1) << x << ", " << y;
             EXPECT_EQ(p.b, 0) << x << ", " << y;
             ink.solid += p.r == 255 ? 1 : 0;
-            ink.left = std::min(ink.left, x);
-            ink.top = std::min(ink.top, y);
-            ink.right = std::max(ink.right, x);
-            ink.bottom = std::max(ink.bottom, y);
+            ink.left = std::min(ink.left, static_cast<UINT>(x));
+            ink.top = std::min(ink.top, static_cast<UINT>(y));
+            ink.right = std::max(ink.right, static_cast<UINT>(x));
+            ink.bottom = std::max(ink.bottom, static_cast<UINT>(y));
         }
     }
     return ink;
@@ -101,8 +101,8 @@ TEST_F(FontTest, TextStillDrawsAndClipsAfterAResetToAnotherSize) {
     clear();
     RECT rect = {4, 2, 90, 30};
     font->DrawTextA(nullptr, OVERLAY_TEXT, -1, &rect, DT_EXPANDTABS, OVERLAY_YELLOW);
-    Image image = backBuffer();
-    ASSERT_EQ(image.height, 100u);
+    Picture image = backBuffer();
+    ASSERT_EQ(image.height(), 100);
     Ink ink = yellowInk(image);
     EXPECT_GT(ink.solid, 50u);
     EXPECT_LE(ink.top, 6u);

@@ -12,29 +12,19 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "picture.h"
 #include "platform/d3dx.h"
 #include "platform/direct3d.h"
 #include "platform/native/device.h"
 #include "platform/window.h"
+#include "temporary_folder.h"
 
 inline constexpr UINT TARGET_WIDTH = 320;
 inline constexpr UINT TARGET_HEIGHT = 240;
-
-// A pixel of the back buffer.
-struct Rgb {
-    int r, g, b;
-};
-
-struct Image {
-    UINT width = 0;
-    UINT height = 0;
-    std::vector<Rgb> pixels;  // top row first
-
-    Rgb at(UINT x, UINT y) const { return pixels[std::size_t{y} * width + x]; }
-};
 
 class NativeDeviceTest : public testing::Test {
   protected:
@@ -71,10 +61,8 @@ class NativeDeviceTest : public testing::Test {
         native = nativeDevice(device);
         ASSERT_NE(native, nullptr);
         // Files are named relative to the working directory, as the program names its own.
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "native_d3dx_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch = pattern;
+        scratchFolder = std::make_unique<TemporaryFolder>("native_d3dx");
+        scratch = scratchFolder->path();
         startDirectory = std::filesystem::current_path();
         std::filesystem::current_path(scratch);
     }
@@ -88,9 +76,9 @@ class NativeDeviceTest : public testing::Test {
             direct3d->Release();
         }
         UnregisterClassA(CLASS_NAME, GetModuleHandleA(nullptr));
-        if (!scratch.empty()) {
+        if (scratchFolder != nullptr) {
             std::filesystem::current_path(startDirectory);
-            std::filesystem::remove_all(scratch);
+            scratchFolder.reset();
         }
     }
 
@@ -171,19 +159,25 @@ class NativeDeviceTest : public testing::Test {
     }
 
     // The back buffer as it is now.
-    Image backBuffer() const {
-        Image image{native->backBufferWidth(), native->backBufferHeight(), {}};
-        std::vector<unsigned char> rows(std::size_t{image.width} * image.height * 4);
+    Picture backBuffer() const {
+        Picture picture(static_cast<int>(native->backBufferWidth()),
+                        static_cast<int>(native->backBufferHeight()));
+        std::vector<unsigned char> rows(static_cast<std::size_t>(picture.width()) *
+                                        picture.height() * 4);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, native->renderFramebuffer());
-        glReadPixels(0, 0, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height),
-                     GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-        for (UINT y = image.height; y-- > 0;) {
-            for (UINT x = 0; x < image.width; ++x) {
-                const unsigned char* p = &rows[(std::size_t{y} * image.width + x) * 4];
-                image.pixels.push_back({p[0], p[1], p[2]});
+        glReadPixels(0, 0, picture.width(), picture.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                     rows.data());
+        // GL's rows start at the bottom.
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const unsigned char* p =
+                    &rows[(static_cast<std::size_t>(picture.height() - 1 - y) * picture.width() +
+                           x) *
+                          4];
+                picture.set(x, y, {p[0], p[1], p[2]});
             }
         }
-        return image;
+        return picture;
     }
 
     static constexpr D3DVERTEXELEMENT9 POSITION_ONLY[] = {
@@ -197,6 +191,7 @@ class NativeDeviceTest : public testing::Test {
     NativeDevice* native = nullptr;
     IDirect3DVertexDeclaration9* declaration = nullptr;
     IDirect3DVertexBuffer9* buffer = nullptr;
+    std::unique_ptr<TemporaryFolder> scratchFolder;
     std::filesystem::path scratch;
     std::filesystem::path startDirectory;
     std::string errorText;

@@ -5,9 +5,11 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "native_window.h"
 #include "platform/direct3d.h"
 #include "platform/native/device.h"
@@ -22,7 +24,7 @@ static bool glOffersSamples(GLenum format, GLint samples) {
     return std::find(counts.begin(), counts.end(), samples) != counts.end();
 }
 
-class NativeDeviceTest : public NativeWindowTest {
+class ScreenDeviceTest : public NativeWindowTest {
   protected:
     void SetUp() override {
         NativeWindowTest::SetUp();
@@ -64,15 +66,24 @@ class NativeDeviceTest : public NativeWindowTest {
                   D3D_OK);
     }
 
-    // Clears the back buffer with colour, presents it and reads the screen at (x, y).
-    long presentedPixel(D3DCOLOR color, int x, int y) {
+    // Clears the back buffer with colour, presents it and waits for the screen to show it at
+    // (x, y).
+    ::testing::AssertionResult presents(D3DCOLOR color, int x, int y) {
         EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, color, 1.0f, 0),
                   D3D_OK);
         EXPECT_EQ(device->BeginScene(), D3D_OK);
         EXPECT_EQ(device->EndScene(), D3D_OK);
         EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-        glFinish();
-        return screenPixel(x, y);
+        const long wanted = static_cast<long>(color & 0xFFFFFF);
+        long seen = -1;
+        char what[64];
+        std::snprintf(what, sizeof what, "%06lX at (%d, %d)", wanted, x, y);
+        return waitUntil(what, [&] {
+            seen = screenPixel(x, y);
+            char shown[16];
+            std::snprintf(shown, sizeof shown, "%06lX", seen);
+            return seen == wanted ? std::string() : std::string(shown);
+        });
     }
 
     IDirect3D9* direct3d = nullptr;
@@ -80,7 +91,7 @@ class NativeDeviceTest : public NativeWindowTest {
     D3DPRESENT_PARAMETERS parameters = {};
 };
 
-TEST_F(NativeDeviceTest, MultisampleAnswersAreWhatGlReportsForBothFormats) {
+TEST_F(ScreenDeviceTest, MultisampleAnswersAreWhatGlReportsForBothFormats) {
     createDevice(D3DMULTISAMPLE_NONE);
     for (DWORD samples = 2; samples <= 16; ++samples) {
         const auto type = static_cast<D3DMULTISAMPLE_TYPE>(samples);
@@ -100,7 +111,7 @@ TEST_F(NativeDeviceTest, MultisampleAnswersAreWhatGlReportsForBothFormats) {
               D3DERR_NOTAVAILABLE);
 }
 
-TEST_F(NativeDeviceTest, CreationTakesTheClientSizeAndReportsAnisotropyFromGl) {
+TEST_F(ScreenDeviceTest, CreationTakesTheClientSizeAndReportsAnisotropyFromGl) {
     createDevice(D3DMULTISAMPLE_NONE);
     EXPECT_EQ(parameters.BackBufferWidth, static_cast<UINT>(screenWidth / 2));
     EXPECT_EQ(parameters.BackBufferHeight, static_cast<UINT>(screenHeight / 2));
@@ -117,7 +128,7 @@ TEST_F(NativeDeviceTest, CreationTakesTheClientSizeAndReportsAnisotropyFromGl) {
     EXPECT_EQ(caps.MaxAnisotropy, static_cast<DWORD>(anisotropy));
 }
 
-TEST_F(NativeDeviceTest, BehaviourFlagsTakeOneKindOfVertexProcessing) {
+TEST_F(ScreenDeviceTest, BehaviourFlagsTakeOneKindOfVertexProcessing) {
     const struct {
         DWORD flags;
         bool accepted;
@@ -141,18 +152,18 @@ TEST_F(NativeDeviceTest, BehaviourFlagsTakeOneKindOfVertexProcessing) {
     }
 }
 
-TEST_F(NativeDeviceTest, AClearedFrameReachesTheWindowAtEverySize) {
+TEST_F(ScreenDeviceTest, AClearedFrameReachesTheWindowAtEverySize) {
     createDevice(static_cast<D3DMULTISAMPLE_TYPE>(4));
     const int centreX = screenWidth / 2;
     const int centreY = screenHeight / 2;
-    EXPECT_EQ(presentedPixel(0xFF3366CC, centreX, centreY), 0x3366CC);
+    EXPECT_TRUE(presents(0xFF3366CC, centreX, centreY));
 
     // A smaller back buffer is stretched over the whole client area.
     parameters.BackBufferWidth = 320;
     parameters.BackBufferHeight = 180;
     ASSERT_EQ(device->Reset(&parameters), D3D_OK);
-    EXPECT_EQ(presentedPixel(0xFF10E020, centreX, centreY), 0x10E020);
-    EXPECT_EQ(presentedPixel(0xFF10E020, centredRect.left + 2, centredRect.top + 2), 0x10E020);
+    EXPECT_TRUE(presents(0xFF10E020, centreX, centreY));
+    EXPECT_TRUE(presents(0xFF10E020, centredRect.left + 2, centredRect.top + 2));
 
     // A new window size with a back buffer to match.
     SetWindowPos(window, nullptr, 100, 120, 640, 360, 0);
@@ -162,10 +173,10 @@ TEST_F(NativeDeviceTest, AClearedFrameReachesTheWindowAtEverySize) {
     parameters.BackBufferHeight = HIWORD(static_cast<std::uintptr_t>(size->lParam));
     ASSERT_EQ(device->Reset(&parameters), D3D_OK);
     EXPECT_EQ(parameters.BackBufferWidth, 640u);
-    EXPECT_EQ(presentedPixel(0xFFC08010, 100 + 639, 120 + 359), 0xC08010);
+    EXPECT_TRUE(presents(0xFFC08010, 100 + 639, 120 + 359));
 }
 
-TEST_F(NativeDeviceTest, FullScreenCoversTheScreenAndTheWindowComesBackWhereItWas) {
+TEST_F(ScreenDeviceTest, FullScreenCoversTheScreenAndTheWindowComesBackWhereItWas) {
     createDevice(static_cast<D3DMULTISAMPLE_TYPE>(4));
     const LONG style = GetWindowLongA(window, GWL_STYLE);
     RECT saved;
@@ -181,13 +192,13 @@ TEST_F(NativeDeviceTest, FullScreenCoversTheScreenAndTheWindowComesBackWhereItWa
     parameters.BackBufferHeight = static_cast<UINT>(screenHeight);
     ASSERT_EQ(device->Reset(&parameters), D3D_OK);
     EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(pumpUntil("a client area the size of the screen", [&] {
         RECT client;
         return GetClientRect(window, &client) && client.right == screenWidth &&
                client.bottom == screenHeight;
     }));
-    EXPECT_EQ(presentedPixel(0xFF2040A0, 1, 1), 0x2040A0);
-    EXPECT_EQ(presentedPixel(0xFF2040A0, screenWidth - 2, screenHeight - 2), 0x2040A0);
+    EXPECT_TRUE(presents(0xFF2040A0, 1, 1));
+    EXPECT_TRUE(presents(0xFF2040A0, screenWidth - 2, screenHeight - 2));
 
     SetWindowLongA(window, GWL_EXSTYLE, WS_EX_OVERLAPPEDWINDOW);
     SetWindowLongA(window, GWL_STYLE, style);
@@ -203,18 +214,18 @@ TEST_F(NativeDeviceTest, FullScreenCoversTheScreenAndTheWindowComesBackWhereItWa
     parameters.BackBufferHeight = HIWORD(static_cast<std::uintptr_t>(size->lParam));
     EXPECT_EQ(parameters.BackBufferWidth, static_cast<UINT>(saved.right - saved.left));
     ASSERT_EQ(device->Reset(&parameters), D3D_OK);
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(pumpUntil("the window back at its rectangle", [&] {
         RECT now;
         return GetWindowRect(window, &now) && now.left == saved.left && now.top == saved.top &&
                now.right == saved.right && now.bottom == saved.bottom;
-    })) << "the window did not come back to its rectangle";
-    EXPECT_EQ(presentedPixel(0xFFA02040, screenWidth / 2, screenHeight / 2), 0xA02040);
+    }));
+    EXPECT_TRUE(presents(0xFFA02040, screenWidth / 2, screenHeight / 2));
     EXPECT_NE(screenPixel(saved.left - 5, saved.top - 5), 0xA02040);
 }
 
 static GLenum injectedResetStatus = GL_NO_ERROR;
 
-TEST_F(NativeDeviceTest, AContextResetLosesTheDeviceUntilItIsReset) {
+TEST_F(ScreenDeviceTest, AContextResetLosesTheDeviceUntilItIsReset) {
     createDevice(D3DMULTISAMPLE_NONE);
     nativeDevice(device)->readResetStatus = [] { return injectedResetStatus; };
     EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
@@ -229,7 +240,7 @@ TEST_F(NativeDeviceTest, AContextResetLosesTheDeviceUntilItIsReset) {
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
-TEST_F(NativeDeviceTest, AResetThatCannotBeAppliedFailsAndLeavesTheDeviceWaitingForAnother) {
+TEST_F(ScreenDeviceTest, AResetThatCannotBeAppliedFailsAndLeavesTheDeviceWaitingForAnother) {
     createDevice(D3DMULTISAMPLE_NONE);
     D3DPRESENT_PARAMETERS good = parameters;
     const struct {
@@ -254,7 +265,7 @@ TEST_F(NativeDeviceTest, AResetThatCannotBeAppliedFailsAndLeavesTheDeviceWaiting
     }
 }
 
-TEST_F(NativeDeviceTest, SceneCallsPairUpAndClearRejectsWhatItCannotDo) {
+TEST_F(ScreenDeviceTest, SceneCallsPairUpAndClearRejectsWhatItCannotDo) {
     createDevice(D3DMULTISAMPLE_NONE);
     EXPECT_EQ(device->EndScene(), D3DERR_INVALIDCALL);
     EXPECT_EQ(device->BeginScene(), D3D_OK);
@@ -330,7 +341,7 @@ static bool centreIsWhite(const NativeDevice& device) {
     return pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255;
 }
 
-TEST_F(NativeDeviceTest, DefaultStatesCullCounterClockwiseClipDepthBelowZeroAndPassEqualDepth) {
+TEST_F(ScreenDeviceTest, DefaultStatesCullCounterClockwiseClipDepthBelowZeroAndPassEqualDepth) {
     createDevice(D3DMULTISAMPLE_NONE);
     NativeDevice& native = *nativeDevice(device);
     TriangleDrawer triangle;
@@ -357,24 +368,25 @@ TEST_F(NativeDeviceTest, DefaultStatesCullCounterClockwiseClipDepthBelowZeroAndP
 
 // Mesa can be told to offer no more than GL 3.2, one version short of what the device needs:
 // the program must then hear of a failure at once, with no context left behind, and the user
-// read why on stderr.
+// read why on stderr. Mesa reads the limit once, when GL first starts in a process: in a fork.
 TEST(NativeDeviceWithoutGl33, TheDirect3DObjectCannotBeMade) {
-    const char* display = std::getenv("DISPLAY");
-    ASSERT_TRUE(display != nullptr && *display != '\0') << "this test needs an X display";
-    // Read once, when GL first starts in the process.
-    setenv("MESA_GL_VERSION_OVERRIDE", "3.2", 1);
-    WNDCLASSEXA windowClass = {};
-    windowClass.cbSize = 48;
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.lpszClassName = "D3D9WindowClass";
-    ASSERT_NE(RegisterClassExA(&windowClass), 0);
-    HWND window = CreateWindowExA(0, "D3D9WindowClass", "Vantorel", WS_CAPTION, 0, 0, 320, 240,
-                                  nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(Direct3DCreate9(D3D_SDK_VERSION), nullptr);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("no OpenGL 3.3 core context"), std::string::npos) << said;
-    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
-    EXPECT_TRUE(UnregisterClassA("D3D9WindowClass", nullptr));
+    const ForkedRun run = runForked(environmentWith("MESA_GL_VERSION_OVERRIDE", "3.2"), [] {
+        WNDCLASSEXA windowClass = {};
+        windowClass.cbSize = 48;
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.lpszClassName = "D3D9WindowClass";
+        if (RegisterClassExA(&windowClass) == 0 ||
+            CreateWindowExA(0, "D3D9WindowClass", "Vantorel", WS_CAPTION, 0, 0, 320, 240, nullptr,
+                            nullptr, nullptr, nullptr) == nullptr) {
+            return 2;
+        }
+        std::printf("Direct3D object %s\n",
+                    Direct3DCreate9(D3D_SDK_VERSION) == nullptr ? "refused" : "made");
+        std::printf("context %s\n", SDL_GL_GetCurrentContext() == nullptr ? "none" : "left");
+        return UnregisterClassA("D3D9WindowClass", nullptr) ? 0 : 3;
+    });
+    ASSERT_TRUE(run.status && run.status->succeeded())
+        << (run.status ? describe(*run.status) : "still running") << "; stderr: " << run.errors;
+    EXPECT_EQ(run.output, "Direct3D object refused\ncontext none\n");
+    EXPECT_NE(run.errors.find("no OpenGL 3.3 core context"), std::string::npos) << run.errors;
 }

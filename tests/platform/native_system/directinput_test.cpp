@@ -52,18 +52,22 @@ class NativeInputTest : public NativeWindowTest {
         return keyboard->GetDeviceState(sizeof(keys), keys) == DI_OK && (keys[scanCode] & 0x80);
     }
 
-    // Sums the mouse's reads until the motion reaches (x, y) or the deadline passes.
+    // Sums the mouse's reads until the motion reaches (x, y) and the wheel wheel.
     DIMOUSESTATE mouseMotionUntil(LONG x, LONG y, LONG wheel) {
         DIMOUSESTATE total = {};
-        pumpUntil([&] {
-            DIMOUSESTATE state = {};
-            if (mouse->GetDeviceState(sizeof(state), &state) == DI_OK) {
-                total.lX += state.lX;
-                total.lY += state.lY;
-                total.lZ += state.lZ;
-            }
-            return total.lX == x && total.lY == y && total.lZ == wheel;
-        });
+        const std::string what = "motion (" + std::to_string(x) + ", " + std::to_string(y) +
+                                 ") and wheel " + std::to_string(wheel);
+        EXPECT_TRUE(pumpUntil(what,
+                              [&] {
+                                  DIMOUSESTATE state = {};
+                                  if (mouse->GetDeviceState(sizeof(state), &state) == DI_OK) {
+                                      total.lX += state.lX;
+                                      total.lY += state.lY;
+                                      total.lZ += state.lZ;
+                                  }
+                                  return total.lX == x && total.lY == y && total.lZ == wheel;
+                              }))
+            << "summed so far: (" << total.lX << ", " << total.lY << "), wheel " << total.lZ;
         return total;
     }
 
@@ -93,8 +97,9 @@ TEST_F(NativeInputTest, KeysAppearAtTheirScanCodesWhileHeld) {
         {"Control_R", DIK_RCONTROL, DIK_LCONTROL},
     };
     for (const auto& entry : keys) {
-        xdotool(std::string("keydown ") + entry.key);
-        EXPECT_TRUE(pumpUntil([&] { return keyDown(entry.scanCode); })) << entry.key;
+        xdotool({"keydown", entry.key});
+        EXPECT_TRUE(
+            pumpUntil(std::string(entry.key) + " down", [&] { return keyDown(entry.scanCode); }));
         BYTE snapshot[256] = {};
         ASSERT_EQ(keyboard->GetDeviceState(sizeof(snapshot), snapshot), DI_OK);
         for (int code = 0; code < 256; ++code) {
@@ -103,43 +108,44 @@ TEST_F(NativeInputTest, KeysAppearAtTheirScanCodesWhileHeld) {
                     << entry.key << " also shows at " << code;
             }
         }
-        xdotool(std::string("keyup ") + entry.key);
-        EXPECT_TRUE(pumpUntil([&] { return !keyDown(entry.scanCode); })) << entry.key;
+        xdotool({"keyup", entry.key});
+        EXPECT_TRUE(
+            pumpUntil(std::string(entry.key) + " up", [&] { return !keyDown(entry.scanCode); }));
     }
 }
 
 TEST_F(NativeInputTest, RelativeMotionAndTheWheelArriveWithTheirSigns) {
     EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_TRUE) << "an acquired exclusive mouse is captured";
     for (int i = 0; i < 3; ++i) {
-        xdotool("mousemove_relative -- 10 5");
+        xdotool({"mousemove_relative", "--", "10", "5"});
     }
     DIMOUSESTATE total = mouseMotionUntil(30, 15, 0);
     EXPECT_EQ(total.lX, 30);
     EXPECT_EQ(total.lY, 15);
 
-    xdotool("mousemove_relative -- -7 -4");
+    xdotool({"mousemove_relative", "--", "-7", "-4"});
     total = mouseMotionUntil(-7, -4, 0);
     EXPECT_EQ(total.lX, -7);
     EXPECT_EQ(total.lY, -4);
 
-    xdotool("click 4");  // a notch away from the user
+    xdotool({"click", "4"});  // a notch away from the user
     EXPECT_EQ(mouseMotionUntil(0, 0, 120).lZ, 120);
-    xdotool("click --repeat 2 5");
+    xdotool({"click", "--repeat", "2", "5"});
     EXPECT_EQ(mouseMotionUntil(0, 0, -240).lZ, -240);
 }
 
 TEST_F(NativeInputTest, ButtonsShowWhileHeld) {
     // SDL takes buttons for a window only once the pointer has moved over it.
-    xdotool("mousemove_relative -- 1 1");
+    xdotool({"mousemove_relative", "--", "1", "1"});
     mouseMotionUntil(1, 1, 0);
-    xdotool("mousedown 3");
+    xdotool({"mousedown", "3"});
     DIMOUSESTATE state = {};
-    EXPECT_TRUE(pumpUntil([&] {
+    EXPECT_TRUE(pumpUntil("the right button down", [&] {
         return mouse->GetDeviceState(sizeof(state), &state) == DI_OK && state.rgbButtons[1] != 0;
     }));
     EXPECT_EQ(state.rgbButtons[0], 0);
-    xdotool("mouseup 3");
-    EXPECT_TRUE(pumpUntil([&] {
+    xdotool({"mouseup", "3"});
+    EXPECT_TRUE(pumpUntil("the right button up", [&] {
         return mouse->GetDeviceState(sizeof(state), &state) == DI_OK && state.rgbButtons[1] == 0;
     }));
 }
@@ -147,7 +153,7 @@ TEST_F(NativeInputTest, ButtonsShowWhileHeld) {
 TEST_F(NativeInputTest, FocusLossLosesTheDevicesAndAcquireWaitsForTheFocus) {
     FocusThief thief;
     thief.takeFocus();
-    ASSERT_TRUE(pumpUntil([] { return received(WM_ACTIVATE, WA_INACTIVE); }));
+    ASSERT_TRUE(pumpUntil("the focus's loss", [] { return received(WM_ACTIVATE, WA_INACTIVE); }));
     EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_FALSE) << "the cursor stayed captured";
     for (IDirectInputDevice8A* device : {keyboard, mouse}) {
         BYTE buffer[256] = {};
@@ -158,7 +164,7 @@ TEST_F(NativeInputTest, FocusLossLosesTheDevicesAndAcquireWaitsForTheFocus) {
     }
     receivedMessages().clear();
     giveFocusTo(sdlWindow());
-    ASSERT_TRUE(pumpUntil([] { return received(WM_ACTIVATE, WA_ACTIVE); }));
+    ASSERT_TRUE(pumpUntil("the focus's return", [] { return received(WM_ACTIVATE, WA_ACTIVE); }));
     EXPECT_EQ(keyboard->Acquire(), DI_OK);
     EXPECT_EQ(mouse->Acquire(), DI_OK);
     DIMOUSESTATE state = {};
@@ -169,12 +175,12 @@ TEST_F(NativeInputTest, TheFirstReadAfterAcquiringCarriesNoEarlierMotion) {
     mouse->Unacquire();
     int before = 0;
     SDL_GetMouseState(&before, nullptr);
-    xdotool("mousemove_relative -- 25 0");
-    ASSERT_TRUE(pumpUntil([&] {
+    xdotool({"mousemove_relative", "--", "25", "0"});
+    ASSERT_TRUE(pumpUntil("the pointer's move", [&] {
         int now = 0;
         SDL_GetMouseState(&now, nullptr);
         return now != before;
-    })) << "the pointer never moved";
+    }));
     ASSERT_EQ(mouse->Acquire(), DI_OK);
     DIMOUSESTATE state = {};
     ASSERT_EQ(mouse->GetDeviceState(sizeof(state), &state), DI_OK);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 // Without a display the program must say so instead of running invisibly, and its message
-// boxes must still reach the user without waiting on anything.
+// boxes must still reach the user without waiting on anything. Each check runs in a fork of
+// the test whose environment alone lacks the display.
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,17 @@
 #include <unistd.h>
 
 #include <cstddef>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 
+#include "child_process.h"
 #include "platform/window.h"
 
-static WNDCLASSEXA programClass() {
+namespace {
+
+WNDCLASSEXA programClass() {
     WNDCLASSEXA windowClass = {};
     windowClass.cbSize = 48;
     windowClass.lpfnWndProc = DefWindowProcA;
@@ -24,51 +28,66 @@ static WNDCLASSEXA programClass() {
     return windowClass;
 }
 
-static void leaveNoDisplay() {
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
+// The check's run with no display in its environment and, when given, SDL's driver named.
+ForkedRun withoutDisplay(const std::string& driver, const std::function<int()>& check) {
+    std::vector<std::string> environment = environmentWith("DISPLAY", "");
+    environment = environmentWith("WAYLAND_DISPLAY", "", environment);
+    environment = environmentWith("SDL_VIDEODRIVER", driver, environment);
+    ForkedRun run = runForked(environment, check);
+    EXPECT_TRUE(run.status && run.status->exited)
+        << (run.status ? describe(*run.status) : "still running after the guard");
+    return run;
 }
+
+const char* outcome(bool accepted) {
+    return accepted ? "accepted" : "refused";
+}
+
+}  // namespace
 
 TEST(DisplayCheck, ADriverThatShowsNothingIsRefusedWithTheReasonOnStderr) {
-    leaveNoDisplay();
-    const WNDCLASSEXA windowClass = programClass();
-    testing::internal::CaptureStderr();
-    const ATOM atom = RegisterClassExA(&windowClass);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(atom, 0);
-    EXPECT_NE(said.find("no display"), std::string::npos) << said;
-    EXPECT_NE(said.find("SDL_VIDEODRIVER=offscreen"), std::string::npos) << said;
+    const ForkedRun run = withoutDisplay("", [] {
+        const WNDCLASSEXA windowClass = programClass();
+        std::printf("class %s\n", outcome(RegisterClassExA(&windowClass) != 0));
+        return 0;
+    });
+    EXPECT_EQ(run.output, "class refused\n");
+    EXPECT_NE(run.errors.find("no display"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("SDL_VIDEODRIVER=offscreen"), std::string::npos) << run.errors;
 }
 
-// What the refusal says for each way of having no display, found from the environment.
-static std::string refusalText() {
-    const WNDCLASSEXA windowClass = programClass();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(RegisterClassExA(&windowClass), 0);
-    return testing::internal::GetCapturedStderr();
+// What refusing the window class says on stderr with this display named.
+std::string refusalWith(const std::string& name, const std::string& value) {
+    std::vector<std::string> environment = environmentWith("DISPLAY", "");
+    environment = environmentWith("WAYLAND_DISPLAY", "", environment);
+    environment = environmentWith("SDL_VIDEODRIVER", "", environment);
+    environment = environmentWith(name, value, environment);
+    const ForkedRun run = runForked(environment, [] {
+        const WNDCLASSEXA windowClass = programClass();
+        return RegisterClassExA(&windowClass) == 0 ? 0 : 1;
+    });
+    EXPECT_TRUE(run.status && run.status->exited && run.status->code == 0)
+        << (run.status ? describe(*run.status) : "still running after the guard");
+    return run.errors;
 }
 
 // A display number no server of this machine uses.
-static std::string unusedDisplay() {
+std::string unusedDisplay() {
     return ":" + std::to_string(5000 + getpid() % 1000);
 }
 
 TEST(DisplayCheck, NoDisplayNamedSaysWhichVariablesToSet) {
-    leaveNoDisplay();
-    EXPECT_NE(refusalText().find("neither DISPLAY nor WAYLAND_DISPLAY is set"), std::string::npos);
+    const std::string said = refusalWith("DISPLAY", "");
+    EXPECT_NE(said.find("neither DISPLAY nor WAYLAND_DISPLAY is set"), std::string::npos) << said;
 }
 
 TEST(DisplayCheck, ADisplayWhereNoServerAnswersIsNamed) {
-    leaveNoDisplay();
     const std::string display = unusedDisplay();
-    setenv("DISPLAY", display.c_str(), 1);
-    const std::string said = refusalText();
+    const std::string said = refusalWith("DISPLAY", display);
     EXPECT_NE(said.find("no X server answers on display " + display), std::string::npos) << said;
 }
 
 TEST(DisplayCheck, AServerThatRefusesIsToldApartFromNone) {
-    leaveNoDisplay();
     // A server that takes the connection and hangs up at once, as one that refuses us does.
     const std::string display = unusedDisplay();
     const std::string path = "/tmp/.X11-unix/X" + display.substr(1);
@@ -82,12 +101,11 @@ TEST(DisplayCheck, AServerThatRefusesIsToldApartFromNone) {
               0);
     ASSERT_EQ(listen(listener, 8), 0);
     std::thread refuser([listener] {
-        for (int connection; (connection = accept(listener, nullptr, nullptr)) >= 0;) {
+        for (int connection = 0; (connection = accept(listener, nullptr, nullptr)) >= 0;) {
             close(connection);
         }
     });
-    setenv("DISPLAY", display.c_str(), 1);
-    const std::string said = refusalText();
+    const std::string said = refusalWith("DISPLAY", display);
     shutdown(listener, SHUT_RDWR);
     refuser.join();
     close(listener);
@@ -97,37 +115,41 @@ TEST(DisplayCheck, AServerThatRefusesIsToldApartFromNone) {
 }
 
 TEST(DisplayCheck, ADriverAskedForByNameIsAccepted) {
-    leaveNoDisplay();
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    const WNDCLASSEXA windowClass = programClass();
-    ASSERT_NE(RegisterClassExA(&windowClass), 0);
-    EXPECT_EQ(RegisterClassExA(&windowClass), 0) << "the same class registered twice";
-    EXPECT_TRUE(UnregisterClassA("D3D9WindowClass", nullptr));
-    EXPECT_FALSE(UnregisterClassA("D3D9WindowClass", nullptr));
+    const ForkedRun run = withoutDisplay("offscreen", [] {
+        const WNDCLASSEXA windowClass = programClass();
+        std::printf("class %s\n", outcome(RegisterClassExA(&windowClass) != 0));
+        std::printf("same class again %s\n", outcome(RegisterClassExA(&windowClass) != 0));
+        std::printf("unregistering %s\n", outcome(UnregisterClassA("D3D9WindowClass", nullptr)));
+        std::printf("again %s\n", outcome(UnregisterClassA("D3D9WindowClass", nullptr)));
+        return 0;
+    });
+    EXPECT_EQ(run.output,
+              "class accepted\nsame class again refused\nunregistering accepted\nagain refused\n");
 }
 
 TEST(DisplayCheck, AWindowTheDriverCannotMakeFailsWithTheReasonOnStderr) {
-    leaveNoDisplay();
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    const WNDCLASSEXA windowClass = programClass();
-    ASSERT_NE(RegisterClassExA(&windowClass), 0);
-    testing::internal::CaptureStderr();
-    const HWND window = CreateWindowExA(0, "D3D9WindowClass", "Vantorel", WS_CAPTION, 0, 0, 320,
-                                        240, nullptr, nullptr, nullptr, nullptr);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(window, nullptr);
-    EXPECT_NE(said.find("cannot create the window"), std::string::npos) << said;
-    EXPECT_TRUE(UnregisterClassA("D3D9WindowClass", nullptr));
+    const ForkedRun run = withoutDisplay("dummy", [] {
+        const WNDCLASSEXA windowClass = programClass();
+        std::printf("class %s\n", outcome(RegisterClassExA(&windowClass) != 0));
+        const HWND window = CreateWindowExA(0, "D3D9WindowClass", "Vantorel", WS_CAPTION, 0, 0, 320,
+                                            240, nullptr, nullptr, nullptr, nullptr);
+        std::printf("window %s\n", outcome(window != nullptr));
+        std::printf("unregistering %s\n", outcome(UnregisterClassA("D3D9WindowClass", nullptr)));
+        return 0;
+    });
+    EXPECT_EQ(run.output, "class accepted\nwindow refused\nunregistering accepted\n");
+    EXPECT_NE(run.errors.find("cannot create the window"), std::string::npos) << run.errors;
 }
 
 TEST(DisplayCheck, MessageBoxWithoutADisplayPrintsItsTextAndReturns) {
-    leaveNoDisplay();
-    testing::internal::CaptureStderr();
-    const int pressed = MessageBoxA(nullptr,
-                                    "Application initialization failed!\n\nFailed to "
-                                    "create font.",
-                                    "Error", MB_ICONERROR);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(pressed, IDOK);
-    EXPECT_EQ(said, "Application initialization failed!\n\nFailed to create font.\n");
+    const ForkedRun run = withoutDisplay("", [] {
+        const int pressed = MessageBoxA(nullptr,
+                                        "Application initialization failed!\n\nFailed to "
+                                        "create font.",
+                                        "Error", MB_ICONERROR);
+        std::printf("pressed %s\n", pressed == IDOK ? "OK" : "something else");
+        return 0;
+    });
+    EXPECT_EQ(run.output, "pressed OK\n");
+    EXPECT_EQ(run.errors, "Application initialization failed!\n\nFailed to create font.\n");
 }

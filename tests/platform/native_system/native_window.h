@@ -2,26 +2,24 @@
 #pragma once
 
 // What the native tests share: the program's window made the way the program makes it, a
-// window procedure that records what it receives, polling with a deadline, X input through
-// xdotool and pixels read back from the X screen.
+// window procedure that records what it receives, pumping messages until what a test awaits
+// has come, X input through xdotool and pixels read back from the X screen.
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/native/backend.h"
 #include "platform/window.h"
+#include "waiting.h"
+#include "x_display.h"
 
 // Last: X11's headers define macros that clash with names in the others.
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <X11/Xutil.h>
 
 struct ReceivedMessage {
     UINT message;
@@ -77,30 +75,18 @@ inline bool drainMessages() {
     return quit;
 }
 
-// Pumps messages until done() holds or five seconds pass.
-inline bool pumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
+// Pumps messages until done() holds; fails naming what when the guard passes first.
+inline ::testing::AssertionResult pumpUntil(const std::string& what,
+                                            const std::function<bool()>& done) {
+    return waitFor(what, [&done] {
         drainMessages();
-        if (done()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+        return done();
+    });
 }
 
-inline void pumpFor(std::chrono::milliseconds span) {
-    const auto end = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < end) {
-        drainMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
-inline void xdotool(const std::string& arguments) {
-    const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+// X input on the test's display.
+inline void xdotool(const std::vector<std::string>& arguments) {
+    ASSERT_TRUE(xdotool("", arguments));
 }
 
 inline unsigned long x11Window(SDL_Window* window) {
@@ -109,20 +95,9 @@ inline unsigned long x11Window(SDL_Window* window) {
     return SDL_GetWindowWMInfo(window, &info) == SDL_TRUE ? info.info.x11.window : 0;
 }
 
-// The colour at a screen pixel as 0xRRGGBB, or -1 when it cannot be read.
+// The colour shown at a screen pixel as 0xRRGGBB.
 inline long screenPixel(int x, int y) {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        return -1;
-    }
-    long color = -1;
-    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (image != nullptr) {
-        color = static_cast<long>(XGetPixel(image, 0, 0) & 0xFFFFFF);
-        XDestroyImage(image);
-    }
-    XCloseDisplay(display);
-    return color;
+    return XDisplay().pixel(x, y);
 }
 
 // The program's class and window: hidden, then centred with half the screen as client area.
@@ -162,8 +137,8 @@ class NativeWindowTest : public testing::Test {
     void showAndActivate() {
         ShowWindow(window, SW_SHOWNORMAL);
         UpdateWindow(window);
-        ASSERT_TRUE(pumpUntil([] { return received(WM_ACTIVATE, WA_ACTIVE); }))
-            << "the shown window never got the focus";
+        ASSERT_TRUE(pumpUntil("the shown window's activation",
+                              [] { return received(WM_ACTIVATE, WA_ACTIVE); }));
     }
 
     SDL_Window* sdlWindow() const { return nativeBackend()->window.sdlWindow; }
@@ -184,12 +159,12 @@ class FocusThief {
     FocusThief(const FocusThief&) = delete;
     FocusThief& operator=(const FocusThief&) = delete;
 
-    void takeFocus() { xdotool("windowfocus --sync " + std::to_string(x11Window(window_))); }
+    void takeFocus() { xdotool({"windowfocus", "--sync", std::to_string(x11Window(window_))}); }
 
   private:
     SDL_Window* window_;
 };
 
 inline void giveFocusTo(SDL_Window* window) {
-    xdotool("windowfocus --sync " + std::to_string(x11Window(window)));
+    xdotool({"windowfocus", "--sync", std::to_string(x11Window(window))});
 }

@@ -3,36 +3,21 @@
 
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
-#include <cstdlib>
+#include <atomic>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "native_window.h"
-
-static std::string xwininfo(unsigned long id) {
-    const std::string command = "xwininfo -id " + std::to_string(id) + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char buffer[256];
-    while (pipe != nullptr && std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
-        output += buffer;
-    }
-    if (pipe != nullptr) {
-        pclose(pipe);
-    }
-    return output;
-}
-
-static int xwininfoField(const std::string& info, const std::string& field) {
-    const std::size_t at = info.find(field);
-    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + field.size());
-}
 
 TEST_F(NativeWindowTest, CreationSendsCreateThenTheWindowShowsCentredWithHalfTheScreen) {
     ASSERT_FALSE(receivedMessages().empty());
     EXPECT_EQ(receivedMessages().front().message, WM_CREATE);
     const unsigned long id = x11Window(sdlWindow());
-    EXPECT_NE(xwininfo(id).find("IsUnMapped"), std::string::npos) << "visible before ShowWindow";
+    XDisplay x;
+    EXPECT_FALSE(x.isViewable(id)) << "visible before ShowWindow";
     EXPECT_EQ(GetWindowLongA(window, GWL_STYLE) & static_cast<LONG>(WS_VISIBLE), 0);
 
     // MoveWindow told the window procedure the new client size before it returned.
@@ -49,12 +34,12 @@ TEST_F(NativeWindowTest, CreationSendsCreateThenTheWindowShowsCentredWithHalfThe
     EXPECT_NE(GetWindowLongA(window, GWL_STYLE) & static_cast<LONG>(WS_VISIBLE), 0);
     EXPECT_EQ(GetForegroundWindow(), window);
 
-    const std::string info = xwininfo(id);
-    EXPECT_NE(info.find("IsViewable"), std::string::npos) << info;
-    EXPECT_EQ(xwininfoField(info, "Absolute upper-left X:"), (screenWidth - screenWidth / 2) / 2);
-    EXPECT_EQ(xwininfoField(info, "Absolute upper-left Y:"), (screenHeight - screenHeight / 2) / 2);
-    EXPECT_EQ(xwininfoField(info, "Width:"), screenWidth / 2);
-    EXPECT_EQ(xwininfoField(info, "Height:"), screenHeight / 2);
+    EXPECT_TRUE(x.isViewable(id));
+    const Rect centred = {(screenWidth - screenWidth / 2) / 2,
+                          (screenHeight - screenHeight / 2) / 2, screenWidth / 2, screenHeight / 2};
+    const std::optional<Rect> area = x.windowArea(id);
+    ASSERT_TRUE(area);
+    EXPECT_EQ(*area, centred) << describe(*area);
 }
 
 TEST_F(NativeWindowTest, RealXEventsArriveAsSizeActivateAndCharMessages) {
@@ -62,34 +47,30 @@ TEST_F(NativeWindowTest, RealXEventsArriveAsSizeActivateAndCharMessages) {
     const std::string id = std::to_string(x11Window(sdlWindow()));
 
     receivedMessages().clear();
-    xdotool("type --delay 20 'aZ'");
-    ASSERT_TRUE(pumpUntil([] { return received(WM_CHAR, 'a') && received(WM_CHAR, 'Z'); }));
+    xdotool({"type", "--delay", "20", "aZ"});
+    ASSERT_TRUE(pumpUntil("the characters a and Z",
+                          [] { return received(WM_CHAR, 'a') && received(WM_CHAR, 'Z'); }));
 
-    xdotool("windowsize --sync " + id + " 400 300");
-    ASSERT_TRUE(pumpUntil([] {
+    xdotool({"windowsize", "--sync", id, "400", "300"});
+    ASSERT_TRUE(pumpUntil("the size 400 x 300", [] {
         const ReceivedMessage* size = lastReceived(WM_SIZE);
         return size != nullptr && size->lParam == ((300 << 16) | 400);
     }));
 
     FocusThief thief;
     thief.takeFocus();
-    ASSERT_TRUE(pumpUntil([] { return received(WM_ACTIVATE, WA_INACTIVE); }));
+    ASSERT_TRUE(pumpUntil("the focus's loss", [] { return received(WM_ACTIVATE, WA_INACTIVE); }));
     EXPECT_EQ(GetForegroundWindow(), nullptr);
     receivedMessages().clear();
     giveFocusTo(sdlWindow());
-    ASSERT_TRUE(pumpUntil([] { return received(WM_ACTIVATE, WA_ACTIVE); }));
+    ASSERT_TRUE(pumpUntil("the focus's return", [] { return received(WM_ACTIVATE, WA_ACTIVE); }));
 }
 
 TEST_F(NativeWindowTest, InterruptClosesTheWindowLikeItsCloseButton) {
     showAndActivate();
     receivedMessages().clear();
     raise(SIGINT);
-    bool quit = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!quit && std::chrono::steady_clock::now() < deadline) {
-        quit = drainMessages();
-    }
-    ASSERT_TRUE(quit);
+    ASSERT_TRUE(waitFor("WM_QUIT", drainMessages));
     ASSERT_GE(receivedMessages().size(), 2u);
     EXPECT_EQ(receivedMessages()[0].message, static_cast<UINT>(WM_CLOSE));
     EXPECT_EQ(receivedMessages()[1].message, static_cast<UINT>(WM_DESTROY));
@@ -121,22 +102,52 @@ static double wallSeconds() {
         .count();
 }
 
+// The scheduler's state of a thread of this process: 'R' running, 'S' asleep, ...
+static char threadState(pid_t thread) {
+    std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    const std::size_t nameEnd = text.rfind(") ");
+    return nameEnd == std::string::npos ? '?' : text[nameEnd + 2];
+}
+
 TEST_F(NativeWindowTest, WaitMessageSleepsUntilAnEventArrives) {
     showAndActivate();
-    pumpFor(std::chrono::milliseconds(200));  // let the start-up events settle
+    drainMessages();
     receivedMessages().clear();
-    ASSERT_EQ(std::system("(sleep 0.4; xdotool type q) >/dev/null 2>&1 &"), 0);
+    // Types once this thread is seen asleep inside WaitMessage with nothing left to read.
+    const pid_t waiter = gettid();
+    std::atomic<bool> waiting = false;
+    std::atomic<bool> sawItAsleep = false;
+    std::atomic<bool> typingFailed = false;
+    std::thread typist([&] {
+        sawItAsleep = static_cast<bool>(waitFor(
+            "the waiting thread asleep", [&] { return waiting && threadState(waiter) == 'S'; }));
+        if (!xdotool("", {"type", "q"})) {
+            // Wakes the wait below, which would otherwise wait for ever.
+            typingFailed = true;
+            SDL_Event wake = {};
+            wake.type = SDL_USEREVENT;
+            SDL_PushEvent(&wake);
+        }
+    });
     const double wallBefore = wallSeconds();
     const double processorBefore = threadSeconds();
-    while (!received(WM_CHAR, 'q') && wallSeconds() - wallBefore < 5.0) {
-        ASSERT_TRUE(WaitMessage());
+    bool woke = true;
+    while (!received(WM_CHAR, 'q') && woke && !typingFailed) {
+        waiting = true;
+        woke = WaitMessage();
         drainMessages();
     }
     const double waited = wallSeconds() - wallBefore;
     const double used = threadSeconds() - processorBefore;
+    typist.join();
+    ASSERT_FALSE(typingFailed) << "xdotool could not type";
+    ASSERT_TRUE(woke);
+    ASSERT_TRUE(sawItAsleep);
     ASSERT_TRUE(received(WM_CHAR, 'q'));
-    EXPECT_GT(waited, 0.3);
-    EXPECT_LT(used, 0.1 * waited) << "waiting used the processor";
+    EXPECT_LT(used, 0.1 * waited) << "waiting used " << used << " s of processor in " << waited
+                                  << " s";
 }
 
 TEST_F(NativeWindowTest, StylesAndTopmostChangeWithSetWindowPosAndComeBack) {

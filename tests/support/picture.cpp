@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Zlib
-#include "screen_image.h"
+#include "picture.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -35,7 +37,21 @@ std::string describe(const Rect& rect) {
            std::to_string(rect.x) + ", " + std::to_string(rect.y) + ")";
 }
 
-void ScreenImage::writePng(const std::string& path) const {
+bool Picture::operator==(const Picture& other) const {
+    if (width_ != other.width_ || height_ != other.height_) {
+        return false;
+    }
+    for (std::size_t i = 0; i < pixels_.size(); ++i) {
+        const Rgb a = pixels_[i];
+        const Rgb b = other.pixels_[i];
+        if (a.r != b.r || a.g != b.g || a.b != b.b) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Picture::writePng(const std::string& path) const {
     // Every row starts with filter type 0 (none).
     std::string raw;
     raw.reserve(static_cast<std::size_t>(height_) * (1 + 3 * width_));
@@ -73,4 +89,30 @@ void ScreenImage::writePng(const std::string& path) const {
     if (!file) {
         throw std::runtime_error("cannot write " + path);
     }
+}
+
+MeanColour meanColour(const Picture& picture, const Rect& area) {
+    MeanColour sum;
+    long count = 0;
+    for (int y = std::max(area.y, 0); y < area.y + area.height && y < picture.height(); ++y) {
+        for (int x = std::max(area.x, 0); x < area.x + area.width && x < picture.width(); ++x) {
+            const Rgb pixel = picture.at(x, y);
+            sum.r += pixel.r;
+            sum.g += pixel.g;
+            sum.b += pixel.b;
+            ++count;
+        }
+    }
+    if (count == 0) {
+        return sum;
+    }
+    return {sum.r / count, sum.g / count, sum.b / count};
+}
+
+std::string describe(const MeanColour& colour) {
+    std::ostringstream text;
+    text.precision(0);
+    text << std::fixed << "mean colour (" << colour.r << ", " << colour.g << ", " << colour.b
+         << ")";
+    return text.str();
 }

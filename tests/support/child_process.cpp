@@ -7,11 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "temporary_folder.h"
+#include "waiting.h"
 
 extern char** environ;
 
@@ -58,16 +64,67 @@ class FileActions {
     posix_spawn_file_actions_t actions_;
 };
 
+// Owns the attributes of one spawn.
+class Attributes {
+  public:
+    Attributes() { posix_spawnattr_init(&attributes_); }
+    ~Attributes() { posix_spawnattr_destroy(&attributes_); }
+    Attributes(const Attributes&) = delete;
+    Attributes& operator=(const Attributes&) = delete;
+
+    void ownProcessGroup() {
+        posix_spawnattr_setpgroup(&attributes_, 0);
+        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETPGROUP);
+    }
+    const posix_spawnattr_t* get() const { return &attributes_; }
+
+  private:
+    posix_spawnattr_t attributes_;
+};
+
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-            const FileActions& actions) {
+            const FileActions& actions, const Attributes& attributes = Attributes()) {
     pid_t pid = -1;
     std::vector<char*> args = pointersTo(argv);
     std::vector<char*> env = pointersTo(environment);
-    const int error = posix_spawnp(&pid, args[0], actions.get(), nullptr, args.data(), env.data());
+    const int error =
+        posix_spawnp(&pid, args[0], actions.get(), attributes.get(), args.data(), env.data());
     if (error != 0) {
         throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(error));
     }
     return pid;
+}
+
+bool redirect(int fd, const std::string& path, int flags) {
+    const int opened = open(path.c_str(), flags, 0644);
+    if (opened < 0) {
+        return false;
+    }
+    const bool done = dup2(opened, fd) == fd;
+    close(opened);
+    return done;
+}
+
+// In the fork: the options' outputs, group and environment, then body.
+int runForked(const SpawnOptions& options, const std::function<int()>& body) {
+    if (options.ownProcessGroup) {
+        setpgid(0, 0);
+    }
+    const bool redirected =
+        redirect(STDIN_FILENO, "/dev/null", O_RDONLY) &&
+        (options.inheritOutput ||
+         (redirect(STDOUT_FILENO, options.stdoutPath, O_WRONLY | O_CREAT | O_TRUNC) &&
+          redirect(STDERR_FILENO, options.stderrPath, O_WRONLY | O_CREAT | O_TRUNC)));
+    if (!redirected) {
+        return 127;
+    }
+    clearenv();
+    for (const std::string& entry : options.environment) {
+        putenv(const_cast<char*>(entry.c_str()));
+    }
+    const int code = body();
+    std::fflush(nullptr);
+    return code;
 }
 
 }  // namespace
@@ -80,18 +137,36 @@ std::string describe(const ExitStatus& status) {
            ")";
 }
 
-ChildProcess::ChildProcess(const SpawnOptions& options) {
+ChildProcess::ChildProcess(const SpawnOptions& options) : ownGroup_(options.ownProcessGroup) {
     FileActions actions;
     actions.openAs(STDIN_FILENO, "/dev/null", O_RDONLY);
-    actions.openAs(STDOUT_FILENO, options.stdoutPath, O_WRONLY | O_CREAT | O_TRUNC);
-    actions.openAs(STDERR_FILENO, options.stderrPath, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!options.inheritOutput) {
+        actions.openAs(STDOUT_FILENO, options.stdoutPath, O_WRONLY | O_CREAT | O_TRUNC);
+        actions.openAs(STDERR_FILENO, options.stderrPath, O_WRONLY | O_CREAT | O_TRUNC);
+    }
     if (options.descriptor3 >= 0) {
         actions.dupAs(options.descriptor3, 3);
     }
     if (!options.workingDirectory.empty()) {
         actions.changeDirectory(options.workingDirectory);
     }
-    pid_ = spawn(options.argv, options.environment, actions);
+    Attributes attributes;
+    if (options.ownProcessGroup) {
+        attributes.ownProcessGroup();
+    }
+    pid_ = spawn(options.argv, options.environment, actions, attributes);
+}
+
+ChildProcess::ChildProcess(const SpawnOptions& options, const std::function<int()>& body)
+    : ownGroup_(options.ownProcessGroup) {
+    std::fflush(nullptr);
+    pid_ = fork();
+    if (pid_ < 0) {
+        throw std::runtime_error(std::string("cannot fork the test: ") + std::strerror(errno));
+    }
+    if (pid_ == 0) {
+        _exit(runForked(options, body));
+    }
 }
 
 ChildProcess::~ChildProcess() {
@@ -138,27 +213,42 @@ double ChildProcess::cpuSeconds() const {
     return static_cast<double>(userTicks + systemTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+void ChildProcess::signal(int number) {
+    if (pid_ > 0 && running()) {
+        ::kill(ownGroup_ ? -pid_ : pid_, number);
+    }
+}
+
 void ChildProcess::kill() {
     if (pid_ > 0 && running()) {
-        ::kill(pid_, SIGKILL);
+        signal(SIGKILL);
         waitForExit(std::chrono::seconds(5));
+    } else if (pid_ > 0 && ownGroup_) {
+        // What the process started may outlive it.
+        ::kill(-pid_, SIGKILL);
     }
 }
 
 void ChildProcess::terminate() {
     if (pid_ > 0 && running()) {
-        ::kill(pid_, SIGTERM);
+        signal(SIGTERM);
         waitForExit(std::chrono::seconds(3));
     }
     kill();
 }
 
+std::vector<std::string> currentEnvironment() {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        entries.emplace_back(*entry);
+    }
+    return entries;
+}
+
 std::vector<std::string> environmentWith(const std::string& name, const std::string& value,
                                          std::vector<std::string> base) {
     if (base.empty()) {
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            base.emplace_back(*entry);
-        }
+        base = currentEnvironment();
     }
     std::vector<std::string> result;
     for (const std::string& entry : base) {
@@ -203,4 +293,31 @@ ExitStatus runTool(const std::vector<std::string>& argv,
         *output = text;
     }
     return statusFrom(waitStatus);
+}
+
+ForkedRun runForked(const std::vector<std::string>& environment, const std::function<int()>& body) {
+    const TemporaryFolder folder("vantorel-fork");
+    SpawnOptions options;
+    options.environment = environment;
+    options.stdoutPath = (folder / "stdout.txt").string();
+    options.stderrPath = (folder / "stderr.txt").string();
+    options.ownProcessGroup = true;
+    ForkedRun run;
+    {
+        ChildProcess child(options, body);
+        run.status = child.waitForExit(WAIT_GUARD);
+    }
+    run.output = readFile(options.stdoutPath);
+    run.errors = readFile(options.stderrPath);
+    return run;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+std::string thisProgram() {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).string();
 }

@@ -1,20 +1,21 @@
 // SPDX-License-Identifier: Zlib
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/d3dx.h"
+#include "platform/native/backend.h"
 #include "platform/native/data_files.h"
 #include "platform/native/device.h"
-#include "platform/native/effect_format.h"
 #include "platform/native/gl_context.h"
 #include "platform/native/gl_helpers.h"
 #include "platform/native/ref_counted.h"
 #include "platform/native/texture_object.h"
+#include "platform/readers/asset_file.h"
+#include "platform/readers/effect_format.h"
 
 namespace {
 
@@ -31,22 +32,6 @@ class NativeBuffer final : public RefCounted<ID3DXBuffer> {
 
     std::string bytes_;
 };
-
-// Reads one byte past the largest source, so the parser can tell an oversized file without
-// the whole of it being read.
-std::optional<std::string> readEffectFile(const char* path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::string text(MAX_EFFECT_SOURCE_BYTES + 1, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (file.bad()) {
-        return std::nullopt;
-    }
-    text.resize(static_cast<std::size_t>(file.gcount()));
-    return text;
-}
 
 // Bytes of one element of a uniform type that parameters can be set to; 0 for other types.
 UINT elementBytes(GLenum type) {
@@ -595,11 +580,15 @@ HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR fileName, con
     if (native == nullptr || fileName == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    // A file that cannot be read has no compiler text: the caller says what is missing.
-    // Messages name the file where it was found.
+    // A file that cannot be read has no compiler text: the caller says what is missing, and
+    // the reason goes under its message. Messages name the file where it was found. One byte
+    // past the largest source is read, so the parser can tell an oversized file without the
+    // whole of it being read.
     const std::string path = locateDataFile(fileName);
-    std::optional<std::string> text = readEffectFile(path.c_str());
+    std::string reason;
+    std::optional<std::string> text = readAssetFile(path.c_str(), MAX_EFFECT_SOURCE_BYTES, &reason);
     if (!text) {
+        noteFailureReason(path, dataFileReason(fileName, path, reason));
         return E_FAIL;
     }
     std::string errorText;

@@ -64,6 +64,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const char* shownText = text != nullptr ? text : "";
     const char* shownCaption = caption != nullptr ? caption : "Error";
     const bool printed = std::fprintf(stderr, "%s\n", shownText) > 0;
+    writeFailureReasons();
     std::fflush(stderr);
     const bool boxed = displayNamed() && showBox(type, shownCaption, shownText, owner);
     return printed || boxed ? IDOK : 0;

@@ -11,6 +11,8 @@ PROGRAM_PACKAGES=(
   libsdl2-dev libepoxy-dev libturbojpeg0-dev libfreetype-dev libfontconfig-dev
   fonts-liberation2
 )
+# The fuzz targets of the readers: clang with libFuzzer and the sanitizers' runtimes.
+FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # What building and running the tests needs on top: the test and benchmark libraries, Xlib
 # and zlib for the tests that read the screen, a virtual display (with the core fonts that
 # SDL's message box asks the X server for), X tools to drive it, and the validators and

@@ -1,0 +1,6 @@
+﻿@technique T
+@pass p vertex=v fragment=f
+@vertex v
+void main() {}
+@fragment f
+void main() {}

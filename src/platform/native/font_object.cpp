@@ -6,8 +6,8 @@
 #include "platform/native/device.h"
 #include "platform/native/font_atlas.h"
 #include "platform/native/gl_helpers.h"
-#include "platform/readers/font_layout.h"
 #include "platform/native/ref_counted.h"
+#include "platform/readers/font_layout.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "platform/native/texture_object.h"
 #include "platform/native/ref_counted.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/d3dx.h"
@@ -52,6 +53,10 @@ GlFormat glFormatOf(D3DFORMAT format) {
     glFormatOf(format, &gl);
     return gl;
 }
+
+// Rows go to GL in bands of at most this many bytes: a driver may stage what it is given in a
+// copy of its own, which for a whole 8192 x 8192 level would cost another 256 MiB.
+constexpr std::size_t UPLOAD_BAND_BYTES = std::size_t{16} << 20;
 
 std::size_t rowPitch(UINT width, UINT bytesPerTexel) {
     return (std::size_t{width} * bytesPerTexel + 3) & ~std::size_t{3};
@@ -211,10 +216,14 @@ void NativeTexture::readLevel(UINT level, BYTE* pixels, std::size_t pitch) const
 void NativeTexture::upload(UINT level, const BYTE* pixels, std::size_t pitch) {
     RowLayout layout(GL_UNPACK_ALIGNMENT, GL_UNPACK_ROW_LENGTH, pitch, bytesPerTexel());
     glBindTexture(GL_TEXTURE_2D, name_);
-    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0,
-                    static_cast<GLsizei>(levelWidth(level)),
-                    static_cast<GLsizei>(levelHeight(level)), glFormatOf(format_).format,
-                    GL_UNSIGNED_BYTE, pixels);
+    UINT height = levelHeight(level);
+    auto band = static_cast<UINT>(std::max<std::size_t>(UPLOAD_BAND_BYTES / pitch, 1));
+    for (UINT top = 0; top < height; top += band) {
+        UINT rows = std::min(band, height - top);
+        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, static_cast<GLint>(top),
+                        static_cast<GLsizei>(levelWidth(level)), static_cast<GLsizei>(rows),
+                        glFormatOf(format_).format, GL_UNSIGNED_BYTE, pixels + top * pitch);
+    }
 }
 
 void NativeTexture::putLevel(UINT level, const BYTE* pixels, std::size_t pitch) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // An effect file through the parser, the stage sources a compiler would get, and the same
 // bytes read as a compiler's log.
 

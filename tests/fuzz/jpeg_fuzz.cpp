@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // JPEG bytes to pixels and the whole mipmap chain, as a texture load makes them. Sides are
 // capped at 1024 (a megapixel) so that each input stays fast; every other limit is the
 // program's own.

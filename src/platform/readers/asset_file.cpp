@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/readers/asset_file.h"
 
 #include <fcntl.h>

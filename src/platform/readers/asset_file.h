@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // Files the program loads, read whole and only when they are regular files: a named pipe, a

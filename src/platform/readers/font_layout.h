@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // Lays text out in a rectangle as quads over a glyph atlas: left and top aligned, a line

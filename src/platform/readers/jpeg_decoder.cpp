@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/readers/jpeg_decoder.h"
 
 #include <turbojpeg.h>

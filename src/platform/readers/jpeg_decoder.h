@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // JPEG files decoded through TurboJPEG, with limits that keep a hostile or broken file from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/readers/message_text.h"
 
 namespace {

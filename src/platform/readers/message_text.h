@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // Long texts shortened for a message box, which shows them whole on no screen: a compiler log

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // Vertex inputs meet by usage: an effect binds the attribute it names for a usage to that

@@ -1,4 +1,5 @@
 ﻿@technique T
+// SPDX-License-Identifier: Zlib
 @pass p vertex=v fragment=f
 @vertex v
 void main() {}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The floor: a wood colour map, shaded through a tangent-space normal map and lit by one spot
 // light with ambient, diffuse and specular terms. The format is described in
 // docs/effect-format.md.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Two passes sharing a common section, a sampler and every pass state.
 @input position inPosition
 @input texcoord0 inTexCoord

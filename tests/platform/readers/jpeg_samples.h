@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // JPEG files for tests, made with TurboJPEG: ramps in every sampling, progressive copies,

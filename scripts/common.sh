@@ -12,6 +12,8 @@ PROGRAM_PACKAGES=(
   libsdl2-dev libepoxy-dev libturbojpeg0-dev libfreetype-dev libfontconfig-dev libpng-dev
   librsvg2-bin fonts-liberation2
 )
+# The fuzz targets of the readers: clang with libFuzzer and the sanitizers' runtimes.
+FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # What building and running the tests needs on top: the test and benchmark libraries, Xlib
 # with its DAMAGE extension and zlib for the tests that read the screen and count frames, a
 # virtual display (with the core fonts that

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Zlib
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -19,6 +21,8 @@ struct BrokenAssets {
     const char* namedFile;
     // A file found in none of the folders searched, which stderr lists first.
     const char* missingFile;
+    // The start of the line under the box's text on stderr that says why, if there is one.
+    const char* why;
 };
 
 // Names the case in gtest's messages in place of its bytes.
@@ -33,6 +37,20 @@ void removeNormalMap(const std::filesystem::path& folder) {
 void truncateColourMap(const std::filesystem::path& folder) {
     const std::filesystem::path path = folder / "wood_color_map.jpg";
     std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+}
+
+// Opening a pipe with no writer for reading waits for one: the program must not.
+void pipeInPlaceOfColourMap(const std::filesystem::path& folder) {
+    const std::filesystem::path path = folder / "wood_color_map.jpg";
+    std::filesystem::remove(path);
+    if (mkfifo(path.c_str(), 0600) != 0) {
+        throw std::runtime_error("cannot make a pipe in place of wood_color_map.jpg");
+    }
+}
+
+void folderInPlaceOfEffect(const std::filesystem::path& folder) {
+    std::filesystem::remove(folder / "normal_mapping.fx");
+    std::filesystem::create_directory(folder / "normal_mapping.fx");
 }
 
 // A line the shader compiler rejects, at the start of the fragment stage.
@@ -51,10 +69,16 @@ void breakEffect(const std::filesystem::path& folder) {
 
 const BrokenAssets BROKEN_ASSETS[] = {
     {"MissingNormalMap", removeNormalMap, "Failed to load texture: wood_normal_map.jpg.", "",
-     "wood_normal_map.jpg"},
-    {"TruncatedColourMap", truncateColourMap, "Failed to load texture: wood_color_map.jpg.", "",
-     ""},
-    {"EffectWithAnError", breakEffect, "", "normal_mapping.fx", ""},
+     "wood_normal_map.jpg",
+     "Vantorel: wood_normal_map.jpg: found in none of the folders searched, listed above"},
+    {"TruncatedColourMap", truncateColourMap, "Failed to load texture: wood_color_map.jpg.", "", "",
+     "Vantorel: wood_color_map.jpg: corrupt JPEG data: "},
+    {"PipeInPlaceOfColourMap", pipeInPlaceOfColourMap,
+     "Failed to load texture: wood_color_map.jpg.", "", "",
+     "Vantorel: wood_color_map.jpg: it is a named pipe, not a regular file"},
+    {"FolderInPlaceOfEffect", folderInPlaceOfEffect, "Failed to load shader: normal_mapping.fx.",
+     "", "", "Vantorel: normal_mapping.fx: it is a folder, not a file"},
+    {"EffectWithAnError", breakEffect, "", "normal_mapping.fx", "", ""},
 };
 
 class StartupFailureTest : public VantorelSession,
@@ -84,7 +108,11 @@ TEST_P(StartupFailureTest, ExplainsOnStderrAndInABoxAndEndsWithStatusOne) {
     }
 
     if (*broken.reason != '\0') {
-        EXPECT_EQ(stderrText, FAILED + broken.reason + "\n");
+        const std::string message = FAILED + broken.reason + "\n";
+        ASSERT_EQ(stderrText.substr(0, message.size()), message) << "stderr: " << stderrText;
+        const std::string why = stderrText.substr(message.size());
+        EXPECT_EQ(why.rfind(broken.why, 0), 0u) << "the line that says why: " << why;
+        EXPECT_EQ(std::count(why.begin(), why.end(), '\n'), 1) << "one line: " << why;
     } else {
         ASSERT_EQ(stderrText.substr(0, FAILED.size()), FAILED) << "stderr: " << stderrText;
         const std::string reason = stderrText.substr(FAILED.size());

@@ -56,6 +56,25 @@ static bool startVideo() {
     return true;
 }
 
+void noteFailureReason(std::string_view subject, std::string_view reason) {
+    std::string line = "Vantorel: " + std::string(subject) + ": " + std::string(reason);
+    if (state == nullptr) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        return;
+    }
+    state->failureReasons.push_back(std::move(line));
+}
+
+void writeFailureReasons() {
+    if (state == nullptr) {
+        return;
+    }
+    for (const std::string& line : state->failureReasons) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    state->failureReasons.clear();
+}
+
 static LPARAM sizeParameter(int width, int height) {
     return static_cast<LPARAM>((static_cast<DWORD>(height & 0xFFFF) << 16) |
                                static_cast<DWORD>(width & 0xFFFF));

@@ -12,6 +12,8 @@
 
 #include <deque>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/window.h"
 
@@ -42,6 +44,9 @@ struct NativeBackend {
     unsigned focusLosses = 0;
     // Wheel motion in 120ths of a notch since the mouse's last read, away from the user > 0.
     long wheel = 0;
+    // Why the last loads failed, one line each, written to stderr under the next message
+    // box's text: the box says what failed, these lines say why.
+    std::vector<std::string> failureReasons;
 };
 
 // The running backend, or null outside RegisterClassExA ... UnregisterClassA.
@@ -54,6 +59,12 @@ void stopNativeBackend();
 // The live window behind a handle, or null for any other handle or a destroyed window.
 NativeWindow* nativeWindow(HWND handle);
 HWND windowHandle(NativeWindow& window);
+
+// Keeps "Vantorel: subject: reason" for the next message box; with no backend running,
+// writes it to stderr at once.
+void noteFailureReason(std::string_view subject, std::string_view reason);
+// Writes the kept reasons to stderr, oldest first, and forgets them.
+void writeFailureReasons();
 
 // Queues a message for PeekMessageA, stamped with the time it was posted.
 void postMessage(NativeBackend& backend, HWND window, UINT message, WPARAM wParam, LPARAM lParam);

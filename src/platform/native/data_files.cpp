@@ -146,3 +146,13 @@ std::string locateDataFile(const char* name) {
     listFoldersSearched(name, folders);
     return name;
 }
+
+std::string dataFileReason(const char* name, const std::string& located,
+                           const std::string& reason) {
+    const bool bare = std::string_view(name).find('/') == std::string_view::npos;
+    std::error_code error;
+    if (bare && located == name && !fs::exists(located, error)) {
+        return "found in none of the folders searched, listed above";
+    }
+    return reason;
+}

@@ -34,3 +34,7 @@ std::optional<std::filesystem::path> findProgramIcon();
 
 // The path to open for a name the app passes; see platform/files.h.
 std::string locateDataFile(const char* name);
+
+// Why a file the search gave could not be read, for stderr: a bare name found in no folder is
+// said to be so (the search lists the folders as it ends); any other reason stands as it is.
+std::string dataFileReason(const char* name, const std::string& located, const std::string& reason);

@@ -1,20 +1,23 @@
 // SPDX-License-Identifier: Zlib
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/d3dx.h"
+#include "platform/native/backend.h"
 #include "platform/native/data_files.h"
 #include "platform/native/device.h"
-#include "platform/native/effect_format.h"
 #include "platform/native/gl_context.h"
 #include "platform/native/gl_helpers.h"
 #include "platform/native/ref_counted.h"
 #include "platform/native/texture_object.h"
+#include "platform/readers/asset_file.h"
+#include "platform/readers/effect_format.h"
 
 namespace {
 
@@ -31,22 +34,6 @@ class NativeBuffer final : public RefCounted<ID3DXBuffer> {
 
     std::string bytes_;
 };
-
-// Reads one byte past the largest source, so the parser can tell an oversized file without
-// the whole of it being read.
-std::optional<std::string> readEffectFile(const char* path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::string text(MAX_EFFECT_SOURCE_BYTES + 1, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (file.bad()) {
-        return std::nullopt;
-    }
-    text.resize(static_cast<std::size_t>(file.gcount()));
-    return text;
-}
 
 // Bytes of one element of a uniform type that parameters can be set to; 0 for other types.
 UINT elementBytes(GLenum type) {
@@ -65,6 +52,38 @@ UINT elementBytes(GLenum type) {
             return 64;
         default:
             return 0;
+    }
+}
+
+// The GLSL name of a uniform's type, for warnings.
+std::string glslTypeName(GLenum type) {
+    switch (type) {
+        case GL_FLOAT:
+            return "float";
+        case GL_INT:
+            return "int";
+        case GL_BOOL:
+            return "bool";
+        case GL_FLOAT_VEC2:
+            return "vec2";
+        case GL_FLOAT_VEC3:
+            return "vec3";
+        case GL_FLOAT_VEC4:
+            return "vec4";
+        case GL_FLOAT_MAT2:
+            return "mat2";
+        case GL_FLOAT_MAT3:
+            return "mat3";
+        case GL_FLOAT_MAT4:
+            return "mat4";
+        case GL_INT_VEC2:
+        case GL_INT_VEC3:
+        case GL_INT_VEC4:
+            return "ivec" + std::to_string(type - GL_INT_VEC2 + 2);
+        case GL_SAMPLER_2D:
+            return "sampler2D";
+        default:
+            return "another type";
     }
 }
 
@@ -198,7 +217,7 @@ class NativeEffect final : public RefCounted<ID3DXEffect> {
     // Compiles and links every pass; throws EffectError with the compiler's text.
     NativeEffect(NativeDevice* device, const EffectDescription& description,
                  std::string_view fileName)
-        : device_(device) {
+        : device_(device), fileName_(fileName), glslWords_(glslWords(description)) {
         device_->AddRef();
         try {
             build(description, fileName);
@@ -212,7 +231,7 @@ class NativeEffect final : public RefCounted<ID3DXEffect> {
     }
 
     HRESULT SetMatrix(D3DXHANDLE name, const D3DXMATRIX* matrix) override {
-        Parameter* parameter = find(name);
+        Parameter* parameter = findSetting(name, "a mat4", 64);
         if (parameter == nullptr || matrix == nullptr || parameter->type != GL_FLOAT_MAT4) {
             return D3DERR_INVALIDCALL;
         }
@@ -223,7 +242,7 @@ class NativeEffect final : public RefCounted<ID3DXEffect> {
     }
 
     HRESULT SetValue(D3DXHANDLE name, const void* data, UINT bytes) override {
-        Parameter* parameter = find(name);
+        Parameter* parameter = findSetting(name, std::to_string(bytes) + " bytes", bytes);
         if (parameter == nullptr || parameter->unit >= 0 || data == nullptr ||
             bytes > parameter->value.size()) {
             return D3DERR_INVALIDCALL;
@@ -233,7 +252,7 @@ class NativeEffect final : public RefCounted<ID3DXEffect> {
     }
 
     HRESULT SetFloat(D3DXHANDLE name, float value) override {
-        Parameter* parameter = find(name);
+        Parameter* parameter = findSetting(name, "a float", sizeof value);
         if (parameter == nullptr || !isFloatType(parameter->type)) {
             return D3DERR_INVALIDCALL;
         }
@@ -242,7 +261,7 @@ class NativeEffect final : public RefCounted<ID3DXEffect> {
     }
 
     HRESULT SetTexture(D3DXHANDLE name, IDirect3DBaseTexture9* texture) override {
-        Parameter* parameter = find(name);
+        Parameter* parameter = findSetting(name, "a texture", 0);
         NativeTexture* native = nativeTexture(texture);
         if (parameter == nullptr || parameter->unit < 0 || (texture != nullptr && !native)) {
             return D3DERR_INVALIDCALL;
@@ -259,6 +278,10 @@ class NativeEffect final : public RefCounted<ID3DXEffect> {
 
     D3DXHANDLE GetTechniqueByName(LPCSTR name) override {
         Technique* technique = findTechnique(name);
+        if (technique == nullptr && name != nullptr) {
+            warnOnce("technique " + std::string(name),
+                     "no technique '" + std::string(name) + "', which the program draws with");
+        }
         return technique ? technique->name.c_str() : nullptr;
     }
 
@@ -368,6 +391,57 @@ class NativeEffect final : public RefCounted<ID3DXEffect> {
         return found == parameters_.end() ? nullptr : &found->second;
     }
 
+    // The parameter a set call names, warning once per name when the file lacks it or declares
+    // it with another type than what is set: what (a description) of size bytes, 0 for a
+    // texture. Sets still go on as they would, so drawing is the same with or without this.
+    Parameter* findSetting(D3DXHANDLE name, const std::string& what, std::size_t bytes) {
+        Parameter* parameter = find(name);
+        if (name == nullptr) {
+            return parameter;
+        }
+        std::string quoted = "'" + std::string(name) + "'";
+        if (parameter == nullptr) {
+            auto other = otherTypes_.find(std::string_view(name));
+            if (other != otherTypes_.end()) {
+                warnOnce(name, quoted + " is declared as " + glslTypeName(other->second) +
+                                   ", but the program sets " + what);
+            } else if (!declaredButUnused(name)) {
+                warnOnce(name, "no parameter " + quoted + ", which the program sets");
+            }
+            return nullptr;
+        }
+        bool texture = bytes == 0;
+        bool fits = texture ? parameter->unit >= 0
+                            : parameter->unit < 0 && parameter->value.size() == bytes;
+        if (!fits) {
+            std::string declared = glslTypeName(parameter->type);
+            if (!texture && parameter->unit < 0) {
+                declared += " (" + std::to_string(parameter->value.size()) + " bytes)";
+            }
+            warnOnce(name,
+                     quoted + " is declared as " + declared + ", but the program sets " + what);
+        }
+        return parameter;
+    }
+
+    // Whether every part of the name ("light", "pos") is a word of the GLSL.
+    bool declaredButUnused(std::string_view name) const {
+        while (!name.empty()) {
+            std::size_t point = name.find('.');
+            if (!glslWords_.contains(name.substr(0, point))) {
+                return false;
+            }
+            name = point == std::string_view::npos ? std::string_view() : name.substr(point + 1);
+        }
+        return true;
+    }
+
+    void warnOnce(const std::string& subject, const std::string& warning) {
+        if (warned_.insert(subject).second) {
+            std::fprintf(stderr, "Vantorel: %s: warning: %s\n", fileName_.c_str(), warning.c_str());
+        }
+    }
+
     Technique* findTechnique(D3DXHANDLE name) {
         if (name == nullptr) {
             return nullptr;
@@ -432,6 +506,11 @@ class NativeEffect final : public RefCounted<ID3DXEffect> {
     void makeSamplers(const EffectDescription& description);
 
     NativeDevice* device_;
+    std::string fileName_;
+    std::set<std::string, std::less<>> glslWords_;
+    // Active uniforms of types no parameter call can set, by name, for warnings.
+    std::map<std::string, GLenum, std::less<>> otherTypes_;
+    std::set<std::string, std::less<>> warned_;
     std::vector<GLuint> programs_;
     std::vector<std::pair<std::string, std::string>> programStages_;  // vertex, fragment
     std::vector<GLuint> samplers_;                                    // by texture unit
@@ -526,6 +605,9 @@ void NativeEffect::collectParameters(std::size_t program, const EffectPass& pass
             uniform.resize(uniform.size() - 3);
         }
         bool sampler = isSamplerType(type);
+        if (location >= 0 && !sampler && elementBytes(type) == 0) {
+            otherTypes_.emplace(uniform, type);
+        }
         if (location < 0 || (!sampler && elementBytes(type) == 0)) {
             continue;
         }
@@ -595,11 +677,15 @@ HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR fileName, con
     if (native == nullptr || fileName == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    // A file that cannot be read has no compiler text: the caller says what is missing.
-    // Messages name the file where it was found.
+    // A file that cannot be read has no compiler text: the caller says what is missing, and
+    // the reason goes under its message. Messages name the file where it was found. One byte
+    // past the largest source is read, so the parser can tell an oversized file without the
+    // whole of it being read.
     const std::string path = locateDataFile(fileName);
-    std::optional<std::string> text = readEffectFile(path.c_str());
+    std::string reason;
+    std::optional<std::string> text = readAssetFile(path.c_str(), MAX_EFFECT_SOURCE_BYTES, &reason);
     if (!text) {
+        noteFailureReason(path, dataFileReason(fileName, path, reason));
         return E_FAIL;
     }
     std::string errorText;

@@ -5,36 +5,11 @@
 // that stands for a requested one, and FreeType rasterises every glyph once into one
 // coverage atlas (one byte per texel) that the font then uploads.
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "platform/types.h"
-
-// Where a character's bitmap sits in the atlas and how it stands on the baseline, in whole
-// pixels. A character without a bitmap (space) has width and height 0 and only advances.
-struct AtlasGlyph {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    int left = 0;  // from the pen to the bitmap's left edge
-    int top = 0;   // from the baseline up to the bitmap's top edge
-    int advance = 0;
-};
-
-struct GlyphAtlas {
-    int width = 0;
-    int height = 0;
-    std::vector<BYTE> coverage;  // rows top to bottom, width bytes each
-    // By character byte; the text's bytes are read as Latin-1.
-    std::array<AtlasGlyph, 256> glyphs = {};
-    int ascent = 0;
-    int lineHeight = 0;
-    int averageWidth = 0;
-};
+#include "platform/readers/font_layout.h"
 
 struct FontFace {
     std::string file;

@@ -5,9 +5,9 @@
 #include "platform/d3dx.h"
 #include "platform/native/device.h"
 #include "platform/native/font_atlas.h"
-#include "platform/native/font_layout.h"
 #include "platform/native/gl_helpers.h"
 #include "platform/native/ref_counted.h"
+#include "platform/readers/font_layout.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 // Message boxes: SDL's when there is a display to show one on, and always the box's text on
-// stderr, so a terminal, a log or a test sees it too.
+// stderr, whole and followed by the reasons the failed loads left, so a terminal, a log or a
+// test sees it too.
 
 #include <SDL.h>
 
@@ -10,6 +11,7 @@
 #include <iterator>
 
 #include "platform/native/backend.h"
+#include "platform/readers/message_text.h"
 #include "platform/window.h"
 
 // Without a display SDL's box fails at once anyway; asking only when one is named keeps a
@@ -64,7 +66,10 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const char* shownText = text != nullptr ? text : "";
     const char* shownCaption = caption != nullptr ? caption : "Error";
     const bool printed = std::fprintf(stderr, "%s\n", shownText) > 0;
+    writeFailureReasons();
     std::fflush(stderr);
-    const bool boxed = displayNamed() && showBox(type, shownCaption, shownText, owner);
+    // A long text (a compiler log of thousands of errors) is cut short in the box alone.
+    const bool boxed =
+        displayNamed() && showBox(type, shownCaption, shortenedMessage(shownText).c_str(), owner);
     return printed || boxed ? IDOK : 0;
 }

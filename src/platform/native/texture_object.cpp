@@ -2,16 +2,28 @@
 #include "platform/native/texture_object.h"
 #include "platform/native/ref_counted.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/d3dx.h"
+#include "platform/native/backend.h"
 #include "platform/native/data_files.h"
 #include "platform/native/device.h"
 #include "platform/native/gl_helpers.h"
-#include "platform/native/jpeg_decoder.h"
-#include "platform/native/texture_mipmaps.h"
+#include "platform/readers/asset_file.h"
+#include "platform/readers/jpeg_decoder.h"
+#include "platform/readers/texture_mipmaps.h"
 
 namespace {
+
+// The JPEG at path, or nothing with *reason saying why.
+std::optional<DecodedImage> readJpegFile(const char* path, std::string* reason) {
+    std::optional<std::string> bytes = readAssetFile(path, JPEG_LIMITS.maxFileBytes, reason);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return decodeJpeg(reinterpret_cast<const BYTE*>(bytes->data()), bytes->size(), reason);
+}
 
 struct GlFormat {
     GLint internalFormat;
@@ -41,6 +53,10 @@ GlFormat glFormatOf(D3DFORMAT format) {
     glFormatOf(format, &gl);
     return gl;
 }
+
+// Rows go to GL in bands of at most this many bytes: a driver may stage what it is given in a
+// copy of its own, which for a whole 8192 x 8192 level would cost another 256 MiB.
+constexpr std::size_t UPLOAD_BAND_BYTES = std::size_t{16} << 20;
 
 std::size_t rowPitch(UINT width, UINT bytesPerTexel) {
     return (std::size_t{width} * bytesPerTexel + 3) & ~std::size_t{3};
@@ -200,15 +216,23 @@ void NativeTexture::readLevel(UINT level, BYTE* pixels, std::size_t pitch) const
 void NativeTexture::upload(UINT level, const BYTE* pixels, std::size_t pitch) {
     RowLayout layout(GL_UNPACK_ALIGNMENT, GL_UNPACK_ROW_LENGTH, pitch, bytesPerTexel());
     glBindTexture(GL_TEXTURE_2D, name_);
-    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0,
-                    static_cast<GLsizei>(levelWidth(level)),
-                    static_cast<GLsizei>(levelHeight(level)), glFormatOf(format_).format,
-                    GL_UNSIGNED_BYTE, pixels);
+    UINT height = levelHeight(level);
+    auto band = static_cast<UINT>(std::max<std::size_t>(UPLOAD_BAND_BYTES / pitch, 1));
+    for (UINT top = 0; top < height; top += band) {
+        UINT rows = std::min(band, height - top);
+        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, static_cast<GLint>(top),
+                        static_cast<GLsizei>(levelWidth(level)), static_cast<GLsizei>(rows),
+                        glFormatOf(format_).format, GL_UNSIGNED_BYTE, pixels + top * pitch);
+    }
+}
+
+void NativeTexture::putLevel(UINT level, const BYTE* pixels, std::size_t pitch) {
+    upload(level, pixels, pitch);
+    written_[level] = true;
 }
 
 void NativeTexture::writeLevel(UINT level, const BYTE* pixels, std::size_t pitch) {
-    upload(level, pixels, pitch);
-    written_[level] = true;
+    putLevel(level, pixels, pitch);
     std::vector<BYTE> above;
     for (UINT lower = level + 1; lower < levels() && !written_[lower]; ++lower) {
         std::vector<BYTE> half = halveImage(pixels, levelWidth(lower - 1), levelHeight(lower - 1),
@@ -250,11 +274,14 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR fileName,
     }
     *texture = nullptr;
     NativeDevice* native = nativeDevice(device);
-    if (native == nullptr) {
+    if (native == nullptr || fileName == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    std::optional<DecodedImage> image = decodeJpegFile(locateDataFile(fileName).c_str());
+    const std::string path = locateDataFile(fileName);
+    std::string reason;
+    std::optional<DecodedImage> image = readJpegFile(path.c_str(), &reason);
     if (!image) {
+        noteFailureReason(path, dataFileReason(fileName, path, reason));
         return E_FAIL;
     }
     D3DFORMAT format = image->bytesPerPixel == 1 ? D3DFMT_L8 : D3DFMT_X8R8G8B8;
@@ -262,10 +289,19 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR fileName,
     HRESULT result = NativeTexture::create(native, static_cast<UINT>(image->width),
                                            static_cast<UINT>(image->height), 0, format, &created);
     if (FAILED(result)) {
+        noteFailureReason(path, "the device cannot hold a texture of " +
+                                    std::to_string(image->width) + " x " +
+                                    std::to_string(image->height));
         return result;
     }
-    created->writeLevel(0, image->pixels.data(),
-                        static_cast<std::size_t>(image->width) * image->bytesPerPixel);
+    // Each level goes to the texture as soon as it is made, and the processor's copy of the
+    // one above is freed: at most two levels are held here besides the texture's own.
+    forEachMipLevel(std::move(image->pixels), created->levelWidth(0), created->levelHeight(0),
+                    created->bytesPerTexel(),
+                    [created](UINT level, const std::vector<BYTE>& pixels, UINT width, UINT) {
+                        created->putLevel(level, pixels.data(),
+                                          std::size_t{width} * created->bytesPerTexel());
+                    });
     *texture = created;
     return D3D_OK;
 }

@@ -33,6 +33,8 @@ class NativeTexture final : public RefCounted<IDirect3DTexture9> {
 
     // Copies a level out of GL into rows of pitch bytes.
     void readLevel(UINT level, BYTE* pixels, std::size_t pitch) const;
+    // Puts rows of pitch bytes into one level alone.
+    void putLevel(UINT level, const BYTE* pixels, std::size_t pitch);
     // Puts rows of pitch bytes into a level, then fills each lower level that has never been
     // written from the one above it, so the chain is always complete.
     void writeLevel(UINT level, const BYTE* pixels, std::size_t pitch);

@@ -224,3 +224,33 @@ TEST_F(EffectTest, PassesAreOnlyEnteredInOrderBetweenBeginAndEnd) {
     EXPECT_EQ(effect->EndPass(), D3DERR_INVALIDCALL);
     EXPECT_EQ(effect->End(), D3D_OK);
 }
+
+// What the program sets each frame: a parameter the file lacks or types otherwise, and a
+// missing technique, each warned about once however often they are set.
+TEST_F(EffectTest, EachParameterOrTechniqueTheFileLacksOrTypesOtherwiseIsWarnedAboutOnce) {
+    effect = effectFrom(PAINT_EFFECT);
+    ASSERT_NE(effect, nullptr) << errorText;
+    float values[4] = {};
+    D3DXMATRIX matrix = {};
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 3; ++frame) {
+        effect->SetValue("tint", values, 16);
+        effect->SetValue("light.dir", values, 12);
+        // Declared, but used by no stage: the compiler dropped it, which is no fault.
+        effect->SetFloat("light.radius", 1.0f);
+        effect->SetValue("light.pos", values, 12);
+        effect->SetMatrix("tint", &matrix);
+        effect->SetTexture("tint", nullptr);
+        effect->SetValue("light.dir", values, 16);
+        effect->GetTechniqueByName("NormalMappingSpotLighting");
+    }
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "Vantorel: test.fx: warning: no parameter 'light.pos', which the program sets\n"
+        "Vantorel: test.fx: warning: 'tint' is declared as vec4 (16 bytes), but the program sets a "
+        "mat4\n"
+        "Vantorel: test.fx: warning: 'light.dir' is declared as vec3 (12 bytes), but the program "
+        "sets 16 bytes\n"
+        "Vantorel: test.fx: warning: no technique 'NormalMappingSpotLighting', which the "
+        "program draws with\n");
+}

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/native/effect_format.h"
+#include "platform/readers/effect_format.h"
 
 using testing::EndsWith;
 using testing::HasSubstr;
@@ -112,5 +112,26 @@ TEST(EffectFormat, MalformedFilesFailWithTheFileTheLineAndTheProblem) {
         EXPECT_THAT(error, EndsWith("\n"));
         EXPECT_THAT(error.substr(0, error.size() - 1), Not(HasSubstr("\n")));
         EXPECT_LT(error.size(), 200u);
+    }
+}
+
+TEST(CompilerLog, LocationsOfEachCompilersFormBecomeTheFilesAndOtherLinesGetTheFallback) {
+    const std::string longLine(1 << 20, '1');
+    const struct {
+        std::string log;
+        std::string mapped;
+    } cases[] = {
+        {"0:12(5): error: syntax error\n", "fx(12,5): error: syntax error\n"},
+        {"0(7) : error C0000: bad\n", "fx(7): error C0000: bad\n"},
+        {"ERROR: 0:3: undeclared\n\n", "fx(3): undeclared\n"},
+        {"  warning without a place\r\n", "fx(40): warning without a place\n"},
+        {"0:x(5): not a place", "fx(40): 0:x(5): not a place\n"},
+        // A quoted source line can be long: no recursion or backtracking on its length.
+        {"0:1(2): " + longLine, "fx(1,2): " + longLine + "\n"},
+        {longLine, "fx(40): " + longLine + "\n"},
+    };
+    for (const auto& log : cases) {
+        SCOPED_TRACE(log.log.substr(0, 40));
+        EXPECT_EQ(mapCompilerLog(log.log, "fx", 40), log.mapped);
     }
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Zlib
-#include "platform/native/texture_mipmaps.h"
+#include "platform/readers/texture_mipmaps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,4 +71,19 @@ std::vector<BYTE> halveImage(const BYTE* pixels, UINT width, UINT height, std::s
         }
     }
     return half;
+}
+
+void forEachMipLevel(std::vector<BYTE> top, UINT width, UINT height, UINT bytesPerPixel,
+                     const MipLevelUse& use) {
+    std::vector<BYTE> level = std::move(top);
+    UINT levels = completeMipCount(width, height);
+    for (UINT index = 0; index < levels; ++index) {
+        UINT levelWidth = mipSide(width, index);
+        UINT levelHeight = mipSide(height, index);
+        use(index, level, levelWidth, levelHeight);
+        if (index + 1 < levels) {
+            level = halveImage(level.data(), levelWidth, levelHeight,
+                               std::size_t{levelWidth} * bytesPerPixel, bytesPerPixel);
+        }
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,3 +84,7 @@ std::string stageSource(const EffectDescription& effect, const EffectSection& st
 // A GLSL compiler log with each "0:line(column):" location written as "file(line,column):",
 // and every other line prefixed by "file(fallbackLine): ".
 std::string mapCompilerLog(std::string_view log, std::string_view fileName, int fallbackLine);
+
+// Every identifier the effect's GLSL sections hold. A parameter the text declares but no
+// stage uses is dropped by the compiler: its name's parts are still among these words.
+std::set<std::string, std::less<>> glslWords(const EffectDescription& effect);

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: Zlib
-#include "platform/native/effect_format.h"
+#include "platform/readers/effect_format.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <regex>
 #include <utility>
 
-#include "platform/native/geometry.h"
+#include "platform/readers/vertex_inputs.h"
 
 namespace {
 
@@ -376,6 +375,70 @@ std::string located(std::string_view fileName, int line, std::string_view messag
     return std::string(fileName) + "(" + std::to_string(line) + "): " + std::string(message);
 }
 
+struct LogLocation {
+    std::string_view line;
+    std::string_view column;  // empty when the compiler gives none
+    std::string_view message;
+};
+
+bool skip(std::string_view& text, std::string_view prefix) {
+    if (!text.starts_with(prefix)) {
+        return false;
+    }
+    text.remove_prefix(prefix.size());
+    return true;
+}
+
+std::string_view skipDigits(std::string_view& text) {
+    std::size_t count = 0;
+    while (count < text.size() && std::isdigit(static_cast<unsigned char>(text[count]))) {
+        ++count;
+    }
+    std::string_view digits = text.substr(0, count);
+    text.remove_prefix(count);
+    return digits;
+}
+
+void skipSpaces(std::string_view& text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
+        text.remove_prefix(1);
+    }
+}
+
+// The source location at the start of a compiler's log line: Mesa writes "0:12(5): error:
+// ...", others "0(12) : error ..." or "ERROR: 0:12: ...". Read by hand, in one pass, since a
+// log line may be as long as the source line it quotes.
+std::optional<LogLocation> logLocation(std::string_view text) {
+    skipSpaces(text);
+    if (skip(text, "ERROR:")) {
+        skipSpaces(text);
+    }
+    if (skipDigits(text).empty() || (!skip(text, ":") && !skip(text, "("))) {
+        return std::nullopt;
+    }
+    LogLocation location;
+    location.line = skipDigits(text);
+    if (location.line.empty()) {
+        return std::nullopt;
+    }
+    skip(text, ")");
+    std::string_view rest = text;
+    if (skip(rest, "(")) {
+        std::string_view column = skipDigits(rest);
+        if (!column.empty() && skip(rest, ")")) {
+            location.column = column;
+            text = rest;
+        }
+    }
+    skipSpaces(text);
+    if (!skip(text, ":")) {
+        return std::nullopt;
+    }
+    skipSpaces(text);
+    location.message = text;
+    return location;
+}
+
 void appendSection(std::string& source, const EffectSection& section) {
     source += "#line " + std::to_string(section.firstTextLine) + " 0\n";
     source += section.text;
@@ -412,25 +475,48 @@ std::string stageSource(const EffectDescription& effect, const EffectSection& st
 }
 
 std::string mapCompilerLog(std::string_view log, std::string_view fileName, int fallbackLine) {
-    // Mesa writes "0:12(5): error: ...", others "0(12) : error ..." or "ERROR: 0:12: ...".
-    static const std::regex location(R"(^\s*(?:ERROR:\s*)?\d+[:(](\d+)\)?(?:\((\d+)\))?\s*:\s*)");
     std::string mapped;
     for (std::string_view line : splitLines(log)) {
         if (trimmed(line).empty()) {
             continue;
         }
-        std::string text(line);
-        std::smatch match;
-        if (std::regex_search(text, match, location)) {
-            std::string where = match[1].str();
-            if (match[2].matched) {
-                where += "," + match[2].str();
+        if (std::optional<LogLocation> location = logLocation(line)) {
+            mapped += std::string(fileName) + "(" + std::string(location->line);
+            if (!location->column.empty()) {
+                mapped += "," + std::string(location->column);
             }
-            mapped += std::string(fileName) + "(" + where + "): " + match.suffix().str();
+            mapped += "): " + std::string(location->message);
         } else {
             mapped += located(fileName, fallbackLine, trimmed(line));
         }
         mapped += "\n";
     }
     return mapped;
+}
+
+std::set<std::string, std::less<>> glslWords(const EffectDescription& effect) {
+    std::set<std::string, std::less<>> found;
+    auto collect = [&found](const std::vector<EffectSection>& sections) {
+        for (const EffectSection& section : sections) {
+            const std::string& text = section.text;
+            std::size_t at = 0;
+            while (at < text.size()) {
+                auto c = static_cast<unsigned char>(text[at]);
+                if (!std::isalpha(c) && c != '_') {
+                    ++at;
+                    continue;
+                }
+                std::size_t start = at;
+                while (at < text.size() &&
+                       (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_')) {
+                    ++at;
+                }
+                found.emplace(text.substr(start, at - start));
+            }
+        }
+    };
+    collect(effect.commonSections);
+    collect(effect.vertexStages);
+    collect(effect.fragmentStages);
+    return found;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Zlib
-#include "platform/native/font_layout.h"
+#include "platform/readers/font_layout.h"
 
 namespace {
 

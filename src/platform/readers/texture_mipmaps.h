@@ -5,6 +5,7 @@
 // than asking a software renderer to generate it.
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "platform/types.h"
@@ -21,3 +22,11 @@ UINT mipSide(UINT side, UINT level);
 // The result's rows are packed, with no padding.
 std::vector<BYTE> halveImage(const BYTE* pixels, UINT width, UINT height, std::size_t pitch,
                              UINT bytesPerPixel);
+
+// Hands every level of the complete chain of an image of packed rows to use, from the top
+// down, each made from the one above. A level is freed as soon as the next is made, so at
+// most two levels are held at any time, the top one given up with its pixels.
+using MipLevelUse =
+    std::function<void(UINT level, const std::vector<BYTE>& pixels, UINT width, UINT height)>;
+void forEachMipLevel(std::vector<BYTE> top, UINT width, UINT height, UINT bytesPerPixel,
+                     const MipLevelUse& use);

@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -47,6 +48,11 @@ struct NativeBackend {
     // Why the last loads failed, one line each, written to stderr under the next message
     // box's text: the box says what failed, these lines say why.
     std::vector<std::string> failureReasons;
+    // Presses counted since the start, by SDL scan code and by SDL mouse button number, as
+    // SDL queues them: a device's read compares them with the presses it has shown, so a
+    // press let go before the read is not lost.
+    std::array<unsigned long, SDL_NUM_SCANCODES> keyPresses = {};
+    std::array<unsigned long, SDL_BUTTON_X2 + 1> buttonPresses = {};
 };
 
 // The running backend, or null outside RegisterClassExA ... UnregisterClassA.

@@ -11,8 +11,8 @@
 
 #include "platform/journal/hooks.h"
 #include "platform/native/backend.h"
-#include "platform/native/window_icon.h"
 #include "platform/native/scan_codes.h"
+#include "platform/native/window_icon.h"
 #include "platform/window.h"
 
 // The program is its only module; any fixed non-null value can name it.

@@ -19,26 +19,24 @@ class KeyboardLayoutTest : public VantorelSession {
 
     // Starts the program on the layout and shows the help; the text's bounds come back through
     // statistics and help.
-    void showHelpOn(const std::string& layout, ScreenImage* seen, Rect* statistics, Rect* help) {
+    void showHelpOn(const std::string& layout, Picture* seen, Rect* statistics, Rect* help) {
         setLayout(layout);
         startProgram();
         ASSERT_TRUE(waitForFirstFrame());
         *statistics = yellowBounds(screenshot(layout + "-statistics")).value_or(Rect{});
         const Rect before = *statistics;
-        ASSERT_TRUE(pressUntil(
-            "h", layout + "-help",
-            [before](const ScreenImage& image) -> std::string {
+        ASSERT_TRUE(
+            pressUntil("h", layout + "-help", [before](const Picture& image) -> std::string {
                 const Rect text = yellowBounds(image).value_or(Rect{});
                 return looksLikeHelp(text, before) ? "" : "no help yet: " + describe(text);
-            },
-            seconds(30)));
+            }));
         *seen = screenshot(layout + "-help-shown");
         *help = yellowBounds(*seen).value_or(Rect{});
     }
 };
 
 // Pixels that differ between two pictures of the same place, in one line of the help.
-int differingPixelsInLine(const ScreenImage& a, const ScreenImage& b, const Rect& text, int pitch,
+int differingPixelsInLine(const Picture& a, const Picture& b, const Rect& text, int pitch,
                           int line) {
     int differing = 0;
     for (int y = text.y + (line - 1) * pitch; y < text.y + line * pitch; ++y) {
@@ -52,13 +50,13 @@ int differingPixelsInLine(const ScreenImage& a, const ScreenImage& b, const Rect
 }
 
 TEST_F(KeyboardLayoutTest, OnAFrenchLayoutTheHelpNamesItsLabelsAndTheKeyNamedActs) {
-    ScreenImage us;
+    Picture us;
     Rect usStatistics;
     Rect usHelp;
     showHelpOn("us", &us, &usStatistics, &usHelp);
     program_->terminate();
 
-    ScreenImage fr;
+    Picture fr;
     Rect frStatistics;
     Rect frHelp;
     showHelpOn("fr", &fr, &frStatistics, &frHelp);
@@ -77,13 +75,11 @@ TEST_F(KeyboardLayoutTest, OnAFrenchLayoutTheHelpNamesItsLabelsAndTheKeyNamedAct
     // The help says Z moves forward: held, it brings the floor's far edge down the picture.
     const std::optional<int> edgeBefore = floorTop(fr, fr.width() - 20);
     ASSERT_TRUE(edgeBefore);
-    EXPECT_TRUE(pressUntil(
-        "z", "fr-moved-forward",
-        [&edgeBefore](const ScreenImage& image) -> std::string {
+    EXPECT_TRUE(
+        pressUntil("z", "fr-moved-forward", [&edgeBefore](const Picture& image) -> std::string {
             const std::optional<int> edge = floorTop(image, image.width() - 20);
             return !edge || *edge > *edgeBefore + 8 ? "" : "the far edge has not come nearer";
-        },
-        seconds(30)));
+        }));
 }
 
 }  // namespace

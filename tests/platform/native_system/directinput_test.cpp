@@ -283,10 +283,11 @@ TEST_F(NativeInputTest, AKeyTappedOnTheDisplayBetweenTwoReadsShowsInTheNext) {
     EXPECT_FALSE(keyDown(DIK_ESCAPE));
     int releases = 0;
     SDL_AddEventWatch(countEscapeReleases, &releases);
-    xdotool("key --delay 0 Escape");
-    const bool released = pumpUntil([&] { return releases == 1; });
+    xdotool({"key", "--delay", "0", "Escape"});
+    const ::testing::AssertionResult released =
+        pumpUntil("the tap's release", [&] { return releases == 1; });
     SDL_DelEventWatch(countEscapeReleases, &releases);
-    ASSERT_TRUE(released) << "the tap's release never arrived";
+    ASSERT_TRUE(released);
     ASSERT_EQ(SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_ESCAPE], 0);
     EXPECT_TRUE(keyDown(DIK_ESCAPE));
     EXPECT_FALSE(keyDown(DIK_ESCAPE));

@@ -130,6 +130,22 @@ static void translateEvent(NativeBackend& backend, const SDL_Event& event) {
     }
 }
 
+// Watches the queue as SDL fills it, at the moment it changes its key and button state, so
+// the counts and the state agree whoever pumps the events.
+static int countPress(void* backend, SDL_Event* event) {
+    NativeBackend& counts = *static_cast<NativeBackend*>(backend);
+    if (event->type == SDL_KEYDOWN && event->key.repeat == 0) {
+        const auto code = static_cast<std::size_t>(event->key.keysym.scancode);
+        if (code < counts.keyPresses.size()) {
+            ++counts.keyPresses[code];
+        }
+    } else if (event->type == SDL_MOUSEBUTTONDOWN &&
+               event->button.button < counts.buttonPresses.size()) {
+        ++counts.buttonPresses[event->button.button];
+    }
+    return 1;
+}
+
 NativeBackend* nativeBackend() {
     return state;
 }
@@ -137,6 +153,7 @@ NativeBackend* nativeBackend() {
 NativeBackend* startNativeBackend() {
     if (state == nullptr && startVideo()) {
         state = new NativeBackend();
+        SDL_AddEventWatch(countPress, state);
     }
     return state;
 }
@@ -146,6 +163,7 @@ void stopNativeBackend() {
         return;
     }
     SDL_SetRelativeMouseMode(SDL_FALSE);
+    SDL_DelEventWatch(countPress, state);
     if (state->window.sdlWindow != nullptr) {
         SDL_DestroyWindow(state->window.sdlWindow);
     }

@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <deque>
 #include <string>
 
@@ -42,6 +43,11 @@ struct NativeBackend {
     unsigned focusLosses = 0;
     // Wheel motion in 120ths of a notch since the mouse's last read, away from the user > 0.
     long wheel = 0;
+    // Presses counted since the start, by SDL scan code and by SDL mouse button number, as
+    // SDL queues them: a device's read compares them with the presses it has shown, so a
+    // press let go before the read is not lost.
+    std::array<unsigned long, SDL_NUM_SCANCODES> keyPresses = {};
+    std::array<unsigned long, SDL_BUTTON_X2 + 1> buttonPresses = {};
 };
 
 // The running backend, or null outside RegisterClassExA ... UnregisterClassA.

@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: Zlib
 // The system keyboard and mouse over SDL: the keyboard from SDL's key state, the mouse from
 // its relative motion (an exclusive mouse turns relative mode on, which hides and captures
-// the cursor) and the wheel motion the message pump gathers.
+// the cursor) and the wheel motion the message pump gathers. Keys and buttons pressed since
+// the last read show as down even when they were let go before it (see PressLatch).
 
 #include <SDL.h>
 
+#include <array>
 #include <cstring>
 
 #include "platform/directinput.h"
 #include "platform/journal/hooks.h"
 #include "platform/native/backend.h"
+#include "platform/native/press_latch.h"
 #include "platform/native/ref_counted.h"
 #include "platform/native/scan_codes.h"
 
@@ -92,6 +95,7 @@ class NativeInputDevice final : public RefCounted<IDirectInputDevice8A> {
         }
         acquired_ = true;
         focusLossesAtAcquire_ = backend->focusLosses;
+        restartLatches(*backend);
         if (kind_ == InputKind::mouse) {
             startMouse(*backend);
         }
@@ -111,7 +115,7 @@ class NativeInputDevice final : public RefCounted<IDirectInputDevice8A> {
             return DIERR_INPUTLOST;
         }
         if (kind_ == InputKind::keyboard) {
-            readKeyboard(static_cast<BYTE*>(data));
+            readKeyboard(*backend, static_cast<BYTE*>(data));
         } else {
             readMouse(*backend, static_cast<DIMOUSESTATE*>(data));
         }
@@ -142,13 +146,27 @@ class NativeInputDevice final : public RefCounted<IDirectInputDevice8A> {
         }
     }
 
-    static void readKeyboard(BYTE* snapshot) {
-        int keyCount = 0;
-        const Uint8* keys = SDL_GetKeyboardState(&keyCount);
-        fillKeySnapshot(keys, keyCount, snapshot);
+    void restartLatches(const NativeBackend& backend) {
+        for (std::size_t code = 0; code < keyLatches_.size(); ++code) {
+            keyLatches_[code].restart(backend.keyPresses[code]);
+        }
+        for (std::size_t i = 0; i < BUTTONS.size(); ++i) {
+            buttonLatches_[i].restart(backend.buttonPresses[BUTTONS[i]]);
+        }
     }
 
-    static void readMouse(NativeBackend& backend, DIMOUSESTATE* state) {
+    void readKeyboard(const NativeBackend& backend, BYTE* snapshot) {
+        int keyCount = 0;
+        const Uint8* keys = SDL_GetKeyboardState(&keyCount);
+        std::array<Uint8, SDL_NUM_SCANCODES> shown = {};
+        for (std::size_t code = 0; code < shown.size(); ++code) {
+            const bool downNow = static_cast<int>(code) < keyCount && keys[code] != 0;
+            shown[code] = keyLatches_[code].read(downNow, backend.keyPresses[code]) ? 1 : 0;
+        }
+        fillKeySnapshot(shown.data(), static_cast<int>(shown.size()), snapshot);
+    }
+
+    void readMouse(NativeBackend& backend, DIMOUSESTATE* state) {
         int x = 0;
         int y = 0;
         const Uint32 buttons = SDL_GetRelativeMouseState(&x, &y);
@@ -157,13 +175,16 @@ class NativeInputDevice final : public RefCounted<IDirectInputDevice8A> {
         state->lY = y;
         state->lZ = static_cast<LONG>(backend.wheel);
         backend.wheel = 0;
-        // The platform's order: left, right, middle, first extra button.
-        const Uint32 order[4] = {SDL_BUTTON_LMASK, SDL_BUTTON_RMASK, SDL_BUTTON_MMASK,
-                                 SDL_BUTTON_X1MASK};
-        for (int i = 0; i < 4; ++i) {
-            state->rgbButtons[i] = (buttons & order[i]) != 0 ? 0x80 : 0;
+        for (std::size_t i = 0; i < BUTTONS.size(); ++i) {
+            const bool downNow = (buttons & SDL_BUTTON(BUTTONS[i])) != 0;
+            const bool shown = buttonLatches_[i].read(downNow, backend.buttonPresses[BUTTONS[i]]);
+            state->rgbButtons[i] = shown ? 0x80 : 0;
         }
     }
+
+    // SDL's buttons in the platform's order: left, right, middle, first extra button.
+    static constexpr std::array<int, 4> BUTTONS = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT,
+                                                   SDL_BUTTON_MIDDLE, SDL_BUTTON_X1};
 
     InputKind kind_;
     DWORD dataSize_ = 0;
@@ -172,6 +193,8 @@ class NativeInputDevice final : public RefCounted<IDirectInputDevice8A> {
     bool foreground_ = false;
     bool acquired_ = false;
     unsigned focusLossesAtAcquire_ = 0;
+    std::array<PressLatch, SDL_NUM_SCANCODES> keyLatches_ = {};
+    std::array<PressLatch, BUTTONS.size()> buttonLatches_ = {};
 };
 
 class NativeDirectInput final : public RefCounted<IDirectInput8A> {

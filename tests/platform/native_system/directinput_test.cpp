@@ -2,6 +2,7 @@
 // The keyboard and mouse through DirectInput on a real X display, driven with xdotool.
 
 #include <string>
+#include <vector>
 
 #include "native_window.h"
 #include "platform/directinput.h"
@@ -192,4 +193,95 @@ TEST_F(NativeInputTest, ReadsNeedTheirFormatsSizeAndAnAcquisition) {
     IDirectInputDevice8A* unknown = nullptr;
     EXPECT_TRUE(FAILED(directInput->CreateDevice(IID_IDirectInput8A, &unknown, nullptr)));
     EXPECT_EQ(unknown, nullptr);
+}
+
+// SDL's events for one key or button as a string: d a press, u a release, r a key repeat.
+static void pushEvents(const std::string& events, SDL_Scancode key, Uint8 button) {
+    for (const char kind : events) {
+        SDL_Event event = {};
+        if (key != SDL_SCANCODE_UNKNOWN) {
+            event.type = kind == 'u' ? SDL_KEYUP : SDL_KEYDOWN;
+            event.key.state = kind == 'u' ? SDL_RELEASED : SDL_PRESSED;
+            event.key.repeat = kind == 'r' ? 1 : 0;
+            event.key.keysym.scancode = key;
+        } else {
+            event.type = kind == 'u' ? SDL_MOUSEBUTTONUP : SDL_MOUSEBUTTONDOWN;
+            event.button.state = kind == 'u' ? SDL_RELEASED : SDL_PRESSED;
+            event.button.button = button;
+        }
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+}
+
+TEST_F(NativeInputTest, EveryPressBetweenTwoReadsShowsAsOneEdge) {
+    // Each step queues its events, pumps them, and reads once. Queued events leave SDL's own
+    // key and button state up, as a tap over before the read does.
+    struct Step {
+        const char* events;
+        bool shown;
+    };
+    const struct {
+        const char* name;
+        bool buttonsToo;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"a tap", true, {{"", false}, {"du", true}, {"", false}}},
+        {"two taps", true, {{"dudu", true}, {"", false}, {"", true}, {"", false}}},
+        {"a tap while the last one shows",
+         true,
+         {{"du", true}, {"du", false}, {"", true}, {"", false}}},
+        {"key repeats", false, {{"drru", true}, {"", false}}},
+    };
+    for (const auto& entry : cases) {
+        for (const bool mouseButton : {false, true}) {
+            if (mouseButton && !entry.buttonsToo) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(entry.name) + (mouseButton ? " of a button" : " of a key"));
+            int step = 0;
+            for (const Step& each : entry.steps) {
+                pushEvents(each.events, mouseButton ? SDL_SCANCODE_UNKNOWN : SDL_SCANCODE_T,
+                           SDL_BUTTON_MIDDLE);
+                drainMessages();
+                bool shown = false;
+                if (mouseButton) {
+                    DIMOUSESTATE state = {};
+                    ASSERT_EQ(mouse->GetDeviceState(sizeof(state), &state), DI_OK);
+                    shown = state.rgbButtons[2] != 0;
+                } else {
+                    shown = keyDown(DIK_T);
+                }
+                EXPECT_EQ(shown, each.shown) << "read " << step;
+                ++step;
+            }
+        }
+    }
+}
+
+TEST_F(NativeInputTest, PressesBeforeAcquiringDoNotShow) {
+    keyboard->Unacquire();
+    pushEvents("du", SDL_SCANCODE_H, 0);
+    drainMessages();
+    ASSERT_EQ(keyboard->Acquire(), DI_OK);
+    EXPECT_FALSE(keyDown(DIK_H));
+}
+
+static int countEscapeReleases(void* count, SDL_Event* event) {
+    if (event->type == SDL_KEYUP && event->key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
+        ++*static_cast<int*>(count);
+    }
+    return 1;
+}
+
+TEST_F(NativeInputTest, AKeyTappedOnTheDisplayBetweenTwoReadsShowsInTheNext) {
+    EXPECT_FALSE(keyDown(DIK_ESCAPE));
+    int releases = 0;
+    SDL_AddEventWatch(countEscapeReleases, &releases);
+    xdotool("key --delay 0 Escape");
+    const bool released = pumpUntil([&] { return releases == 1; });
+    SDL_DelEventWatch(countEscapeReleases, &releases);
+    ASSERT_TRUE(released) << "the tap's release never arrived";
+    ASSERT_EQ(SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_ESCAPE], 0);
+    EXPECT_TRUE(keyDown(DIK_ESCAPE));
+    EXPECT_FALSE(keyDown(DIK_ESCAPE));
 }

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: Zlib
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "vantorel_session.h"
+
+namespace {
+
+using KeyTapTest = VantorelSession;
+
+// Frames per second over the run, from the harness's last words on stderr; 0 when absent.
+double framesPerSecond(const std::string& stderrText) {
+    const std::size_t at = stderrText.rfind("vantorel_slow_frames: ");
+    int frames = 0;
+    double seconds = 0;
+    if (at == std::string::npos ||
+        std::sscanf(stderrText.c_str() + at, "vantorel_slow_frames: %d frames in %lf s", &frames,
+                    &seconds) != 2 ||
+        seconds <= 0) {
+        return 0;
+    }
+    return frames / seconds;
+}
+
+// A tap ten times shorter than a frame nearly always falls between two reads of the keyboard,
+// where a keyboard read once a frame would not see it at all.
+TEST_F(KeyTapTest, ATwentyMillisecondEscapeTapEndsTheProgramAtFiveFramesASecond) {
+    startProgram(VANTOREL_SLOW_FRAMES, folder_);
+    ASSERT_TRUE(waitForFirstFrame());
+    xdotool({"keydown", "Escape", "sleep", "0.02", "keyup", "Escape"});
+    const std::optional<ExitStatus> status = program_->waitForExit(seconds(30));
+    ASSERT_TRUE(status) << "the program still ran 30 s after the tap";
+    EXPECT_TRUE(status->exited && status->code == 0) << describe(*status);
+    const double rate = framesPerSecond(programStderr());
+    EXPECT_GT(rate, 0) << programStderr();
+    EXPECT_LE(rate, 5.0) << "frames came faster than five a second";
+}
+
+}  // namespace

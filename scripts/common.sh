@@ -22,7 +22,7 @@ FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # Doxygen for the camera package's API reference.
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxdamage-dev zlib1g-dev
-  xvfb xauth xfonts-base xdotool x11-utils
+  xvfb xauth xfonts-base xdotool x11-utils x11-xkb-utils
   desktop-file-utils appstream dpkg-dev file man-db lintian
   doxygen
 )

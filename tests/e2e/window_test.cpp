@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "picture_measures.h"
 #include "vantorel_session.h"
@@ -49,6 +52,34 @@ TEST_F(WindowTest, OpensCentredWithHalfTheScreenAndShowsFloorSkyAndStatistics) {
     const EdgeLine edge = floorEdge(image, image.width() / 2, image.width() - 1);
     EXPECT_GT(edge.rowAtCentre, image.height() / 2) << describe(edge);
     EXPECT_LT(std::abs(edge.slope), 0.01) << describe(edge);
+}
+
+// The peak resident memory of a running process in KiB, from the kernel's count; 0 if unread.
+long peakResidentKib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::atol(line.c_str() + 6);
+        }
+    }
+    return 0;
+}
+
+// A window manager, a script or a display span can ask for any size; the window system's
+// buffers for the window grow with it. The program keeps its client area within the desktop.
+TEST_F(WindowTest, AWindowSizedFarBeyondTheScreenComesBackWithinItAndDrawsOn) {
+    startProgram();
+    ASSERT_TRUE(waitForFirstFrame());
+    xdotool({"windowsize", std::to_string(window_), "32767", "32767"});
+    ASSERT_TRUE(waitForWindowArea(
+        {CENTRED_CLIENT_AREA.x, CENTRED_CLIENT_AREA.y, SCREEN_WIDTH, SCREEN_HEIGHT}));
+    xdotool({"windowmove", std::to_string(window_), "0", "0"});
+    ASSERT_TRUE(waitForPicture("within-the-screen", coversWithFloorUnmet));
+    ASSERT_TRUE(program_->running());
+    const long peakKib = peakResidentKib(program_->pid());
+    RecordProperty("peak_resident_kib", static_cast<int>(peakKib));
+    EXPECT_LT(peakKib, 1024 * 1024) << "a gigabyte or more was resident at once";
 }
 
 TEST_F(WindowTest, AltEnterCoversTheScreenAndAgainRestoresTheWindow) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 #include "platform/native/backend.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "platform/native/display_probe.h"
+#include "platform/native/size_limits.h"
 
 static NativeBackend* state = nullptr;
 
@@ -106,6 +108,9 @@ static void translateWindowEvent(NativeBackend& backend, NativeWindow& window,
             postMessage(backend, handle, WM_ACTIVATE, WA_INACTIVE, 0);
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            keepWithinClientSizeLimit(window);
+            postClientSizeIfChanged(backend, window);
+            break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED:
@@ -242,6 +247,33 @@ void pumpEvents(NativeBackend& backend) {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         translateEvent(backend, event);
+    }
+}
+
+bool withinClientSizeLimit(const NativeWindow& window) {
+    const PixelSize limit = clientSizeLimit();
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window.sdlWindow, &width, &height);
+    return static_cast<std::uint32_t>(width) <= limit.width &&
+           static_cast<std::uint32_t>(height) <= limit.height;
+}
+
+void keepWithinClientSizeLimit(NativeWindow& window) {
+    const PixelSize limit = clientSizeLimit();
+    const int maxWidth = static_cast<int>(limit.width);
+    const int maxHeight = static_cast<int>(limit.height);
+    int oldMaxWidth = 0;
+    int oldMaxHeight = 0;
+    SDL_GetWindowMaximumSize(window.sdlWindow, &oldMaxWidth, &oldMaxHeight);
+    if (oldMaxWidth != maxWidth || oldMaxHeight != maxHeight) {
+        SDL_SetWindowMaximumSize(window.sdlWindow, maxWidth, maxHeight);
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window.sdlWindow, &width, &height);
+    if (width > maxWidth || height > maxHeight) {
+        SDL_SetWindowSize(window.sdlWindow, std::min(width, maxWidth), std::min(height, maxHeight));
     }
 }
 

@@ -84,6 +84,10 @@ void clientSize(const NativeWindow& window, int& width, int& height);
 void pumpEvents(NativeBackend& backend);
 
 bool windowHasFocus(const NativeWindow& window);
+// The client area is within clientSizeLimit (size_limits.h). keepWithinClientSizeLimit sizes
+// a window that grew beyond it back, and tells SDL the limit so its own sizing keeps to it.
+bool withinClientSizeLimit(const NativeWindow& window);
+void keepWithinClientSizeLimit(NativeWindow& window);
 // Desktop full screen and back; leaving puts the windowed rectangle back, which SDL does not.
 // Each is true when the window is in the asked-for mode afterwards, false when SDL refused.
 bool enterDesktopFullScreen(NativeWindow& window);

@@ -7,6 +7,7 @@
 
 #include "platform/native/gl_context.h"
 #include "platform/native/gl_helpers.h"
+#include "platform/native/size_limits.h"
 
 // Without robustness a context can never be reset under the program.
 static GLenum graphicsResetStatus() {
@@ -118,8 +119,6 @@ static bool offersSamples(GLenum format, GLsizei samples) {
 }
 
 bool NativeDevice::validPresentParameters(const D3DPRESENT_PARAMETERS& parameters) const {
-    GLint largest = 0;
-    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
     const bool formatKnown = parameters.BackBufferFormat == D3DFMT_X8R8G8B8 ||
                              parameters.BackBufferFormat == D3DFMT_A8R8G8B8 ||
                              (parameters.Windowed && parameters.BackBufferFormat == D3DFMT_UNKNOWN);
@@ -134,9 +133,22 @@ bool NativeDevice::validPresentParameters(const D3DPRESENT_PARAMETERS& parameter
           (!parameters.EnableAutoDepthStencil || offersSamples(GL_DEPTH24_STENCIL8, samples))));
     const HWND window = windowHandle(window_);
     return formatKnown && depthKnown && samplesKnown && parameters.BackBufferCount <= 1 &&
-           (parameters.hDeviceWindow == nullptr || parameters.hDeviceWindow == window) &&
-           parameters.BackBufferWidth <= static_cast<UINT>(largest) &&
-           parameters.BackBufferHeight <= static_cast<UINT>(largest);
+           (parameters.hDeviceWindow == nullptr || parameters.hDeviceWindow == window);
+}
+
+// The size asked for, or the client area's where a side is 0, within what GL can draw and the
+// memory a back buffer may take.
+static PixelSize backBufferSize(const D3DPRESENT_PARAMETERS& parameters, int clientWidth,
+                                int clientHeight) {
+    const PixelSize asked = {
+        parameters.BackBufferWidth != 0 ? parameters.BackBufferWidth
+                                        : static_cast<std::uint32_t>(std::max(clientWidth, 1)),
+        parameters.BackBufferHeight != 0 ? parameters.BackBufferHeight
+                                         : static_cast<std::uint32_t>(std::max(clientHeight, 1))};
+    const std::uint64_t bytesPerPixel =
+        backBufferBytesPerPixel(static_cast<std::uint32_t>(sampleCount(parameters.MultiSampleType)),
+                                parameters.EnableAutoDepthStencil != FALSE);
+    return fitWithinLimits(asked, backBufferSideLimit(), bytesPerPixel, BACK_BUFFER_BYTE_LIMIT);
 }
 
 bool NativeDevice::applyPresentationMode(const D3DPRESENT_PARAMETERS& parameters) {
@@ -156,12 +168,9 @@ HRESULT NativeDevice::applyPresentParameters(D3DPRESENT_PARAMETERS* parameters) 
     int clientWidth = 0;
     int clientHeight = 0;
     SDL_GL_GetDrawableSize(window_.sdlWindow, &clientWidth, &clientHeight);
-    if (applied.BackBufferWidth == 0) {
-        applied.BackBufferWidth = static_cast<UINT>(std::max(clientWidth, 1));
-    }
-    if (applied.BackBufferHeight == 0) {
-        applied.BackBufferHeight = static_cast<UINT>(std::max(clientHeight, 1));
-    }
+    const PixelSize size = backBufferSize(applied, clientWidth, clientHeight);
+    applied.BackBufferWidth = size.width;
+    applied.BackBufferHeight = size.height;
     Framebuffer next;
     if (!makeFramebuffer(next, static_cast<GLsizei>(applied.BackBufferWidth),
                          static_cast<GLsizei>(applied.BackBufferHeight),
@@ -374,6 +383,14 @@ HRESULT NativeDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND
     }
     if (contextLost_ || awaitingReset_) {
         return D3DERR_DEVICELOST;
+    }
+    // The window system sizes its buffers for the window to its client area: a window beyond
+    // the limit, which the backend sizes back when it hears of it, is not drawn into. Its
+    // latest size is asked for now, not at the frame's start, since a resize may have come
+    // while the frame was drawn.
+    SDL_PumpEvents();
+    if (!withinClientSizeLimit(window_)) {
+        return D3D_OK;
     }
     int windowWidth = 0;
     int windowHeight = 0;

@@ -14,6 +14,11 @@
 // Reset keeps the same GL context and only recreates the framebuffer's renderbuffers, so
 // textures, buffers, programs and vertex arrays made on the device survive it.
 //
+// Size: a back buffer asked for beyond what GL can draw or the memory one may take
+// (size_limits.h) is made as large as they allow, in the same shape, and the parameters say
+// the size made; Present stretches it over the client area. Present draws nothing into a
+// window beyond the client size limit, which the backend sizes back.
+//
 // Conventions: clip depth runs 0 to 1 (glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE)).
 // Default render states: depth test on with GL_LEQUAL, depth writes on, blending off, back
 // faces culled, front faces clockwise as the viewer sees them.

@@ -92,6 +92,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     NativeWindow& window = backend->window;
     window = NativeWindow();
     window.sdlWindow = sdlWindow;
+    keepWithinClientSizeLimit(window);
     window.procedure = backend->windowClass.lpfnWndProc;
     window.style = style & ~WS_VISIBLE;
     window.exStyle = exStyle;

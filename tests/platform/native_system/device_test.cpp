@@ -176,6 +176,44 @@ TEST_F(ScreenDeviceTest, AClearedFrameReachesTheWindowAtEverySize) {
     EXPECT_TRUE(presents(0xFFC08010, 100 + 639, 120 + 359));
 }
 
+TEST_F(ScreenDeviceTest, ABackBufferLargerThanGlDrawsIsMadeSmallerAndStretchedOverTheWindow) {
+    createDevice(static_cast<D3DMULTISAMPLE_TYPE>(4));
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &side);
+    parameters.BackBufferWidth = 1u << 20;
+    parameters.BackBufferHeight = 960;
+    ASSERT_EQ(device->Reset(&parameters), D3D_OK);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    EXPECT_EQ(parameters.BackBufferWidth, static_cast<UINT>(side));
+    EXPECT_EQ(parameters.BackBufferHeight, 960u * static_cast<UINT>(side) / (1u << 20));
+    EXPECT_EQ(nativeDevice(device)->backBufferWidth(), parameters.BackBufferWidth);
+    EXPECT_TRUE(presents(0xFF3366CC, centredRect.left + 2, centredRect.top + 2));
+    EXPECT_TRUE(presents(0xFF3366CC, centredRect.right - 3, centredRect.bottom - 3));
+}
+
+TEST_F(ScreenDeviceTest, AWindowSizedBeyondTheDesktopComesBackWithinItAndIsDrawnAgain) {
+    createDevice(static_cast<D3DMULTISAMPLE_TYPE>(4));
+    const std::string xWindow = std::to_string(x11Window(sdlWindow()));
+    xdotool({"windowsize", xWindow, "32767", "32767"});
+    // Frames go on meanwhile: none may be presented into the window while it is that large.
+    ASSERT_TRUE(pumpUntil("a client area of the screen's size", [&] {
+        EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        RECT client;
+        return GetClientRect(window, &client) && client.right == screenWidth &&
+               client.bottom == screenHeight;
+    }));
+    const ReceivedMessage* size = lastReceived(WM_SIZE);
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(LOWORD(static_cast<std::uintptr_t>(size->lParam)), screenWidth);
+    EXPECT_EQ(HIWORD(static_cast<std::uintptr_t>(size->lParam)), screenHeight);
+    xdotool({"windowmove", xWindow, "0", "0"});
+    ASSERT_TRUE(pumpUntil("the window at the screen's corner", [&] {
+        RECT now;
+        return GetWindowRect(window, &now) && now.left == 0 && now.top == 0;
+    }));
+    EXPECT_TRUE(presents(0xFF10E020, screenWidth - 3, screenHeight - 3));
+}
+
 TEST_F(ScreenDeviceTest, FullScreenCoversTheScreenAndTheWindowComesBackWhereItWas) {
     createDevice(static_cast<D3DMULTISAMPLE_TYPE>(4));
     const LONG style = GetWindowLongA(window, GWL_STYLE);
@@ -247,8 +285,6 @@ TEST_F(ScreenDeviceTest, AResetThatCannotBeAppliedFailsAndLeavesTheDeviceWaiting
         const char* what;
         void (*spoil)(D3DPRESENT_PARAMETERS&);
     } cases[] = {
-        {"a back buffer larger than GL allows",
-         [](D3DPRESENT_PARAMETERS& p) { p.BackBufferWidth = 1u << 20; }},
         {"an unoffered sample count",
          [](D3DPRESENT_PARAMETERS& p) { p.MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(3); }},
         {"a quality level that does not exist",

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -149,6 +150,19 @@ std::string optionWord(const char* word) {
     return text.substr(0, text.find('='));
 }
 
+// The options a shortened long option may stand for, as "--a, --b"; empty unless there are
+// two or more.
+std::string optionsStartingWith(const std::string& prefix) {
+    std::string names;
+    int count = 0;
+    for (const OptionSpec& spec : OPTIONS) {
+        if (std::string_view(spec.name).starts_with(prefix)) {
+            names += (count++ == 0 ? "--" : ", --") + std::string(spec.name);
+        }
+    }
+    return count >= 2 ? names : "";
+}
+
 // getopt_long reports a refused word by '?', with the option's code in optopt when the option
 // is known (it was given a value it does not take), the letter of an unknown short option, or
 // zero for an unknown long one.
@@ -159,7 +173,11 @@ std::string refusedOption(const char* word) {
     if (optopt != 0) {
         return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
     }
-    return "unknown option '" + optionWord(word) + "'";
+    const std::string typed = optionWord(word);
+    if (const std::string matches = optionsStartingWith(typed.substr(2)); !matches.empty()) {
+        return "option '" + typed + "' is ambiguous: " + matches;
+    }
+    return "unknown option '" + typed + "'";
 }
 
 std::string missingValue() {

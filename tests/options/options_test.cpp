@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -89,23 +92,24 @@ TEST_P(RefusedCommandLine, NamesTheWordInOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedCommandLine,
-    ::testing::Values(RefusedLine{{"--fulscreen"}, "unknown option '--fulscreen'"},
-                      RefusedLine{{"--bogus=3"}, "unknown option '--bogus'"},
-                      RefusedLine{{"-x"}, "unknown option '-x'"},
-                      RefusedLine{{"--fullscreen=yes"}, "option '--fullscreen' takes no value"},
-                      RefusedLine{{"--help=me"}, "option '--help' takes no value"},
-                      RefusedLine{{"--data-dir"}, "option '--data-dir' needs a value"},
-                      RefusedLine{{"--data-dir="}, "option '--data-dir' needs a folder"},
-                      RefusedLine{{"--data-dir", "/no/such/folder"},
-                                  "option '--data-dir': '/no/such/folder' is not a folder"},
-                      RefusedLine{{"--data-dir", "/proc/self/status"},
-                                  "option '--data-dir': '/proc/self/status' is not a folder"},
-                      RefusedLine{{"stray"}, "unexpected argument 'stray'"},
-                      RefusedLine{{"--", "--help"}, "unexpected argument '--help'"},
-                      RefusedLine{{"--record"}, "option '--record' needs a value"},
-                      RefusedLine{{"--replay="}, "option '--replay' needs a file name"},
-                      RefusedLine{{"--replay-then-live"},
-                                  "option '--replay-then-live' needs '--replay FILE'"}));
+    ::testing::Values(
+        RefusedLine{{"--fulscreen"}, "unknown option '--fulscreen'"},
+        RefusedLine{{"--bogus=3"}, "unknown option '--bogus'"},
+        RefusedLine{{"-x"}, "unknown option '-x'"},
+        RefusedLine{{"--fullscreen=yes"}, "option '--fullscreen' takes no value"},
+        RefusedLine{{"--help=me"}, "option '--help' takes no value"},
+        RefusedLine{{"--data-dir"}, "option '--data-dir' needs a value"},
+        RefusedLine{{"--data-dir="}, "option '--data-dir' needs a folder"},
+        RefusedLine{{"--data-dir", "/no/such/folder"},
+                    "option '--data-dir': '/no/such/folder' is not a folder"},
+        RefusedLine{{"--data-dir", "/proc/self/status"},
+                    "option '--data-dir': '/proc/self/status' is not a folder"},
+        RefusedLine{{"--rep", "x"}, "option '--rep' is ambiguous: --replay, --replay-then-live"},
+        RefusedLine{{"stray"}, "unexpected argument 'stray'"},
+        RefusedLine{{"--", "--help"}, "unexpected argument '--help'"},
+        RefusedLine{{"--record"}, "option '--record' needs a value"},
+        RefusedLine{{"--replay="}, "option '--replay' needs a file name"},
+        RefusedLine{{"--replay-then-live"}, "option '--replay-then-live' needs '--replay FILE'"}));
 
 TEST(CommandLine, JournalsAreTakenAsGiven) {
     const CommandLine line =
@@ -124,4 +128,24 @@ TEST(CommandLine, UsageListsEveryOptionAndVersionNamesTheProgram) {
         EXPECT_THAT(usage, HasSubstr(option));
     }
     EXPECT_THAT(versionText(), StartsWith("Vantorel " VANTOREL_VERSION "\n"));
+}
+
+// The manual page is written by hand: it must not fall behind the options.
+TEST(CommandLine, TheManualPageDescribesEveryOption) {
+    std::ifstream file(VANTOREL_MANUAL);
+    ASSERT_TRUE(file) << VANTOREL_MANUAL;
+    const std::string manual{std::istreambuf_iterator<char>(file),
+                             std::istreambuf_iterator<char>()};
+    const std::string usage = usageText();
+    const std::regex longOption("--([a-z-]+)");
+    int options = 0;
+    for (auto match = std::sregex_iterator(usage.begin(), usage.end(), longOption);
+         match != std::sregex_iterator(); ++match, ++options) {
+        std::string escaped = "\\-\\-";
+        for (char character : (*match)[1].str()) {
+            escaped += character == '-' ? std::string("\\-") : std::string(1, character);
+        }
+        EXPECT_NE(manual.find(escaped), std::string::npos) << "the manual lacks " << match->str();
+    }
+    EXPECT_GE(options, 5);
 }

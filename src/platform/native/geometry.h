@@ -4,8 +4,8 @@
 // The device's geometry: vertex declarations, vertex buffers in GL buffer objects, and the
 // bindings that DrawPrimitive reads. Native-internal: app code never includes this.
 
+#include "platform/common/vertex_attributes.h"
 #include "platform/direct3d.h"
-#include "platform/readers/vertex_inputs.h"
 
 class NativeVertexDeclaration;
 class NativeVertexBuffer;
@@ -19,6 +19,3 @@ struct GeometryState {
     UINT offset = 0;
     UINT stride = 0;
 };
-
-// The location for a declaration element's usage and usage index; -1 for one no effect reads.
-int vertexAttributeLocation(BYTE usage, BYTE usageIndex);

@@ -465,12 +465,36 @@ std::string errorLine(std::string_view fileName, int line, std::string_view prob
     return located(fileName, line, "error: " + std::string(problem)) + "\n";
 }
 
-std::string stageSource(const EffectDescription& effect, const EffectSection& stage) {
-    std::string source = "#version 330 core\n";
+static void appendSections(std::string& source, const EffectDescription& effect,
+                           const EffectSection& stage) {
     for (const EffectSection& common : effect.commonSections) {
         appendSection(source, common);
     }
     appendSection(source, stage);
+}
+
+std::string stageSource(const EffectDescription& effect, const EffectSection& stage) {
+    std::string source = "#version 330 core\n";
+    appendSections(source, effect, stage);
+    return source;
+}
+
+std::string esStageSource(const EffectDescription& effect, const EffectSection& stage,
+                          ShaderStage kind) {
+    std::string source = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+    if (kind == ShaderStage::Fragment) {
+        appendSections(source, effect, stage);
+        return source;
+    }
+    // The stage's own main runs first under another name; the depth is remapped after it.
+    source += "#define main effectStageMain\n";
+    appendSections(source, effect, stage);
+    source +=
+        "\n#undef main\n"
+        "void main() {\n"
+        "    effectStageMain();\n"
+        "    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n"
+        "}\n";
     return source;
 }
 

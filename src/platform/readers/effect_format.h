@@ -81,6 +81,14 @@ std::string errorLine(std::string_view fileName, int line, std::string_view prob
 // each behind a #line so that the compiler's line numbers are the file's.
 std::string stageSource(const EffectDescription& effect, const EffectSection& stage);
 
+enum class ShaderStage { Vertex, Fragment };
+
+// The same stage for GLSL ES 3.00 (WebGL 2): ES's version line and high default precisions,
+// and in a vertex stage the clip depth moved from the device's 0 to 1 onto ES's -1 to 1, since
+// ES cannot change its clip convention.
+std::string esStageSource(const EffectDescription& effect, const EffectSection& stage,
+                          ShaderStage kind);
+
 // A GLSL compiler log with each "0:line(column):" location written as "file(line,column):",
 // and every other line prefixed by "file(fallbackLine): ".
 std::string mapCompilerLog(std::string_view log, std::string_view fileName, int fallbackLine);

@@ -1,0 +1,341 @@
+#include "platform/web/backend.h"
+
+#include <emscripten.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/common/key_table.h"
+
+static WebBackend* state = nullptr;
+
+// The page's parts the program drives: the canvas, and the hooks of the page's own script.
+// clang-format off
+EM_JS(void, jsSizeCanvas, (int width, int height), {
+    const canvas = Module.canvas;
+    canvas.width = width;
+    canvas.height = height;
+    canvas.style.width = width + 'px';
+    canvas.style.height = height + 'px';
+});
+EM_JS(void, jsShowCanvas, (int shown), {
+    Module.canvas.style.visibility = shown ? 'visible' : 'hidden';
+});
+EM_JS(int, jsScreenWidth, (), { return screen.width | 0; });
+EM_JS(int, jsScreenHeight, (), { return screen.height | 0; });
+EM_JS(int, jsPageFocused, (), { return document.hasFocus() ? 1 : 0; });
+EM_JS(int, jsPageVisible, (), { return document.visibilityState === 'visible' ? 1 : 0; });
+EM_JS(void, jsShowPointerHint, (int shown), {
+    if (window.vantorelPage) window.vantorelPage.showPointerHint(!!shown);
+});
+EM_JS(int, jsRequestFullScreen, (), {
+    const canvas = Module.canvas;
+    if (!canvas.requestFullscreen) return 0;
+    canvas.requestFullscreen().catch(() => {});
+    return 1;
+});
+EM_JS(void, jsLeaveFullScreen, (), {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+});
+// Resolved by the next event that posts a message.
+EM_ASYNC_JS(void, jsWaitForEvent, (), {
+    await new Promise(resolve => { Module.vantorelWake = resolve; });
+});
+EM_JS(void, jsWake, (), {
+    const wake = Module.vantorelWake;
+    Module.vantorelWake = null;
+    if (wake) wake();
+});
+// clang-format on
+
+static LPARAM sizeParameter(int width, int height) {
+    return static_cast<LPARAM>((static_cast<DWORD>(height & 0xFFFF) << 16) |
+                               static_cast<DWORD>(width & 0xFFFF));
+}
+
+static bool windowLive(const WebBackend& backend) {
+    return backend.windowCreated && !backend.window.destroyed;
+}
+
+void reportActivation(WebBackend& backend) {
+    const bool active =
+        windowLive(backend) && backend.window.shown && backend.focused && backend.visible;
+    if (active == backend.activeReported) {
+        return;
+    }
+    backend.activeReported = active;
+    if (!active) {
+        ++backend.focusLosses;
+    }
+    postMessage(backend, windowHandle(backend.window), WM_ACTIVATE,
+                active ? WA_ACTIVE : WA_INACTIVE, 0);
+}
+
+static void noteFocus(bool focused) {
+    if (state != nullptr) {
+        state->focused = focused;
+        reportActivation(*state);
+    }
+}
+
+static EM_BOOL onFocus(int type, const EmscriptenFocusEvent*, void*) {
+    noteFocus(type == EMSCRIPTEN_EVENT_FOCUS);
+    return EM_FALSE;
+}
+
+static EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
+    if (state != nullptr) {
+        state->visible = event->visibilityState == EMSCRIPTEN_VISIBILITY_VISIBLE;
+        reportActivation(*state);
+    }
+    return EM_FALSE;
+}
+
+// A typed character as the system's WM_CHAR gives it: one byte, Latin-1.
+static int typedCharacter(const char* key) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(key);
+    if (bytes[0] != 0 && bytes[0] < 0x80 && bytes[1] == 0) {
+        return bytes[0];
+    }
+    if ((bytes[0] == 0xC2 || bytes[0] == 0xC3) && (bytes[1] & 0xC0) == 0x80 && bytes[2] == 0) {
+        return ((bytes[0] & 0x1F) << 6) | (bytes[1] & 0x3F);
+    }
+    return -1;
+}
+
+// Keys the program reads are the page's while it has them; browser shortcuts (Ctrl or the
+// system key held) stay the browser's.
+static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* event, void*) {
+    if (state == nullptr || !windowLive(*state)) {
+        return EM_FALSE;
+    }
+    const BYTE scanCode = scanCodeOfBrowserCode(event->code);
+    const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    if (scanCode != 0) {
+        state->keysDown[scanCode] = down;
+        state->keysPressed[scanCode] = state->keysPressed[scanCode] || down;
+    }
+    if (event->ctrlKey || event->metaKey) {
+        return EM_FALSE;
+    }
+    const int character = down ? typedCharacter(event->key) : -1;
+    if (character >= 0) {
+        postMessage(*state, windowHandle(state->window), WM_CHAR, static_cast<WPARAM>(character),
+                    1);
+    }
+    return scanCode != 0 ? EM_TRUE : EM_FALSE;
+}
+
+// The platform's order: left, right, middle, first extra button; the browser's: left,
+// middle, right, back.
+static int buttonIndex(unsigned short button) {
+    static constexpr int ORDER[] = {0, 2, 1, 3};
+    return button < 4 ? ORDER[button] : -1;
+}
+
+static EM_BOOL onMouseButton(int type, const EmscriptenMouseEvent* event, void*) {
+    if (state == nullptr || !windowLive(*state)) {
+        return EM_FALSE;
+    }
+    const bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
+    if (down && !state->pointerLocked) {
+        // A click is what lets a page lock the pointer: ask now, inside the click.
+        emscripten_request_pointerlock(CANVAS_TARGET, EM_FALSE);
+    }
+    const int index = buttonIndex(event->button);
+    if (index >= 0) {
+        state->buttonsDown[index] = down;
+        state->buttonsPressed[index] = state->buttonsPressed[index] || down;
+    }
+    return EM_TRUE;
+}
+
+static EM_BOOL onMouseMove(int, const EmscriptenMouseEvent* event, void*) {
+    if (state != nullptr && state->pointerLocked) {
+        state->motionX += event->movementX;
+        state->motionY += event->movementY;
+    }
+    return EM_FALSE;
+}
+
+// Notches of 120; the browser counts pixels (about 100 a notch), lines (3 a notch) or pages.
+static EM_BOOL onWheel(int, const EmscriptenWheelEvent* event, void*) {
+    if (state == nullptr) {
+        return EM_FALSE;
+    }
+    double notches = event->deltaY / 100.0;
+    if (event->deltaMode == DOM_DELTA_LINE) {
+        notches = event->deltaY / 3.0;
+    } else if (event->deltaMode == DOM_DELTA_PAGE) {
+        notches = event->deltaY;
+    }
+    // The browser's y grows toward the user.
+    state->wheel -= std::lround(notches * 120.0);
+    return EM_TRUE;
+}
+
+static EM_BOOL onPointerLock(int, const EmscriptenPointerlockChangeEvent* event, void*) {
+    if (state == nullptr) {
+        return EM_FALSE;
+    }
+    const bool locked = event->isActive != 0;
+    if (state->pointerLocked && !locked) {
+        ++state->pointerLockLosses;
+    }
+    state->pointerLocked = locked;
+    jsShowPointerHint(locked ? 0 : 1);
+    jsWake();
+    return EM_FALSE;
+}
+
+static void listen() {
+    const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+    const char* document = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
+    emscripten_set_focus_callback(window, nullptr, EM_FALSE, onFocus);
+    emscripten_set_blur_callback(window, nullptr, EM_FALSE, onFocus);
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
+    emscripten_set_keydown_callback(window, nullptr, EM_FALSE, onKey);
+    emscripten_set_keyup_callback(window, nullptr, EM_FALSE, onKey);
+    emscripten_set_mousedown_callback(CANVAS_TARGET, nullptr, EM_FALSE, onMouseButton);
+    emscripten_set_mouseup_callback(document, nullptr, EM_FALSE, onMouseButton);
+    emscripten_set_mousemove_callback(document, nullptr, EM_FALSE, onMouseMove);
+    emscripten_set_wheel_callback(CANVAS_TARGET, nullptr, EM_FALSE, onWheel);
+    emscripten_set_pointerlockchange_callback(document, nullptr, EM_FALSE, onPointerLock);
+}
+
+static void stopListening() {
+    const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+    const char* document = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
+    emscripten_set_focus_callback(window, nullptr, EM_FALSE, nullptr);
+    emscripten_set_blur_callback(window, nullptr, EM_FALSE, nullptr);
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, nullptr);
+    emscripten_set_keydown_callback(window, nullptr, EM_FALSE, nullptr);
+    emscripten_set_keyup_callback(window, nullptr, EM_FALSE, nullptr);
+    emscripten_set_mousedown_callback(CANVAS_TARGET, nullptr, EM_FALSE, nullptr);
+    emscripten_set_mouseup_callback(document, nullptr, EM_FALSE, nullptr);
+    emscripten_set_mousemove_callback(document, nullptr, EM_FALSE, nullptr);
+    emscripten_set_wheel_callback(CANVAS_TARGET, nullptr, EM_FALSE, nullptr);
+    emscripten_set_pointerlockchange_callback(document, nullptr, EM_FALSE, nullptr);
+}
+
+WebBackend* webBackend() {
+    return state;
+}
+
+WebBackend* startWebBackend() {
+    if (state == nullptr) {
+        state = new WebBackend();
+        state->focused = jsPageFocused() != 0;
+        state->visible = jsPageVisible() != 0;
+        listen();
+    }
+    return state;
+}
+
+void stopWebBackend() {
+    if (state == nullptr) {
+        return;
+    }
+    stopListening();
+    emscripten_exit_pointerlock();
+    jsShowPointerHint(0);
+    if (state->context != 0) {
+        emscripten_webgl_make_context_current(0);
+        emscripten_webgl_destroy_context(state->context);
+    }
+    delete state;
+    state = nullptr;
+}
+
+WebWindow* webWindow(HWND handle) {
+    if (state == nullptr || !windowLive(*state) || handle != windowHandle(state->window)) {
+        return nullptr;
+    }
+    return &state->window;
+}
+
+HWND windowHandle(WebWindow& window) {
+    return reinterpret_cast<HWND>(&window);
+}
+
+void postMessage(WebBackend& backend, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG entry = {};
+    entry.hwnd = window;
+    entry.message = message;
+    entry.wParam = wParam;
+    entry.lParam = lParam;
+    entry.time = static_cast<DWORD>(emscripten_get_now());
+    backend.posted.push_back(entry);
+    jsWake();
+}
+
+LRESULT sendMessage(WebWindow& window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return window.procedure(windowHandle(window), message, wParam, lParam);
+}
+
+void reportClientSize(WebWindow& window, int width, int height) {
+    if (width == window.reportedWidth && height == window.reportedHeight) {
+        return;
+    }
+    window.reportedWidth = width;
+    window.reportedHeight = height;
+    sendMessage(window, WM_SIZE, 0, sizeParameter(width, height));
+}
+
+void sizeCanvas(int width, int height) {
+    jsSizeCanvas(width, height);
+}
+
+void showCanvas(bool shown) {
+    jsShowCanvas(shown ? 1 : 0);
+    jsShowPointerHint(shown && state != nullptr && !state->pointerLocked ? 1 : 0);
+}
+
+int screenWidth() {
+    return jsScreenWidth();
+}
+
+int screenHeight() {
+    return jsScreenHeight();
+}
+
+bool requestFullScreen() {
+    return jsRequestFullScreen() != 0;
+}
+
+void leaveFullScreen() {
+    jsLeaveFullScreen();
+}
+
+EMSCRIPTEN_WEBGL_CONTEXT_HANDLE adapterContext(WebBackend& backend) {
+    if (backend.context == 0) {
+        EmscriptenWebGLContextAttributes attributes;
+        emscripten_webgl_init_context_attributes(&attributes);
+        attributes.majorVersion = 2;
+        attributes.minorVersion = 0;
+        // The device draws into framebuffers of its own and only blits into the canvas.
+        attributes.alpha = EM_FALSE;
+        attributes.depth = EM_FALSE;
+        attributes.stencil = EM_FALSE;
+        attributes.antialias = EM_FALSE;
+        attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+        backend.context = emscripten_webgl_create_context(CANVAS_TARGET, &attributes);
+        if (backend.context <= 0) {
+            backend.context = 0;
+            return 0;
+        }
+        emscripten_webgl_make_context_current(backend.context);
+        backend.anisotropyAvailable =
+            emscripten_webgl_enable_extension(backend.context, "EXT_texture_filter_anisotropic");
+    }
+    emscripten_webgl_make_context_current(backend.context);
+    return backend.context;
+}
+
+void yieldToBrowser() {
+    emscripten_sleep(0);
+}
+
+void waitForEvent() {
+    jsWaitForEvent();
+}

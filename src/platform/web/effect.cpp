@@ -1,0 +1,642 @@
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/d3dx.h"
+#include "platform/native/effect_format.h"
+#include "platform/web/device.h"
+#include "platform/web/texture.h"
+
+namespace {
+
+class WebBuffer final : public RefCounted<ID3DXBuffer> {
+  public:
+    explicit WebBuffer(std::string text) : bytes_(std::move(text)) {}
+
+    // The text with its terminating zero byte, which std::string keeps after its end.
+    void* GetBufferPointer() override { return bytes_.data(); }
+    DWORD GetBufferSize() override { return static_cast<DWORD>(bytes_.size() + 1); }
+
+  private:
+    ~WebBuffer() = default;
+
+    std::string bytes_;
+};
+
+// Reads one byte past the largest source, so the parser can tell an oversized file without
+// the whole of it being read.
+std::optional<std::string> readEffectFile(const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::string text(MAX_EFFECT_SOURCE_BYTES + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (file.bad()) {
+        return std::nullopt;
+    }
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    return text;
+}
+
+// Bytes of one element of a uniform type that parameters can be set to; 0 for other types.
+UINT elementBytes(GLenum type) {
+    switch (type) {
+        case GL_FLOAT:
+        case GL_INT:
+        case GL_BOOL:
+            return 4;
+        case GL_FLOAT_VEC2:
+            return 8;
+        case GL_FLOAT_VEC3:
+            return 12;
+        case GL_FLOAT_VEC4:
+            return 16;
+        case GL_FLOAT_MAT4:
+            return 64;
+        default:
+            return 0;
+    }
+}
+
+bool isFloatType(GLenum type) {
+    return type == GL_FLOAT || type == GL_FLOAT_VEC2 || type == GL_FLOAT_VEC3 ||
+           type == GL_FLOAT_VEC4 || type == GL_FLOAT_MAT4;
+}
+
+bool isSamplerType(GLenum type) {
+    switch (type) {
+        case GL_SAMPLER_2D:
+        case GL_SAMPLER_3D:
+        case GL_SAMPLER_CUBE:
+        case GL_SAMPLER_2D_SHADOW:
+        case GL_SAMPLER_2D_ARRAY:
+        case GL_INT_SAMPLER_2D:
+        case GL_UNSIGNED_INT_SAMPLER_2D:
+            return true;
+        default:
+            return false;
+    }
+}
+
+GLint minFilter(TextureFilter min, TextureFilter mip) {
+    bool nearest = min == TextureFilter::Point;
+    switch (mip) {
+        case TextureFilter::None:
+            return nearest ? GL_NEAREST : GL_LINEAR;
+        case TextureFilter::Point:
+            return nearest ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_NEAREST;
+        default:
+            return nearest ? GL_NEAREST_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_LINEAR;
+    }
+}
+
+GLint addressMode(TextureAddress address) {
+    switch (address) {
+        case TextureAddress::Mirror:
+            return GL_MIRRORED_REPEAT;
+        case TextureAddress::Clamp:
+            return GL_CLAMP_TO_EDGE;
+        default:
+            return GL_REPEAT;
+    }
+}
+
+GLuint makeSampler(const EffectSampler& states) {
+    GLuint sampler = 0;
+    glGenSamplers(1, &sampler);
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER,
+                        minFilter(states.minFilter, states.mipFilter));
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
+                        states.magFilter == TextureFilter::Point ? GL_NEAREST : GL_LINEAR);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, addressMode(states.addressU));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, addressMode(states.addressV));
+    bool anisotropic = states.minFilter == TextureFilter::Anisotropic ||
+                       states.magFilter == TextureFilter::Anisotropic;
+    GLint deviceLimit = maxTextureAnisotropy();
+    if (anisotropic && deviceLimit >= 1) {
+        glSamplerParameteri(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                            std::min(states.maxAnisotropy, deviceLimit));
+    }
+    return sampler;
+}
+
+// The device state that passes may change, as Begin found it.
+struct SavedStates {
+    GLboolean cullFace = GL_FALSE;
+    GLint cullFaceMode = GL_BACK;
+    GLint frontFace = GL_CCW;
+    GLboolean depthTest = GL_FALSE;
+    GLboolean depthMask = GL_TRUE;
+    GLboolean blend = GL_FALSE;
+    GLint blendFunctions[4] = {};
+    GLint program = 0;
+
+    void save() {
+        cullFace = glIsEnabled(GL_CULL_FACE);
+        glGetIntegerv(GL_CULL_FACE_MODE, &cullFaceMode);
+        glGetIntegerv(GL_FRONT_FACE, &frontFace);
+        depthTest = glIsEnabled(GL_DEPTH_TEST);
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+        blend = glIsEnabled(GL_BLEND);
+        glGetIntegerv(GL_BLEND_SRC_RGB, &blendFunctions[0]);
+        glGetIntegerv(GL_BLEND_DST_RGB, &blendFunctions[1]);
+        glGetIntegerv(GL_BLEND_SRC_ALPHA, &blendFunctions[2]);
+        glGetIntegerv(GL_BLEND_DST_ALPHA, &blendFunctions[3]);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    }
+
+    void restore() const {
+        enable(GL_CULL_FACE, cullFace);
+        glCullFace(static_cast<GLenum>(cullFaceMode));
+        glFrontFace(static_cast<GLenum>(frontFace));
+        enable(GL_DEPTH_TEST, depthTest);
+        glDepthMask(depthMask);
+        enable(GL_BLEND, blend);
+        glBlendFuncSeparate(
+            static_cast<GLenum>(blendFunctions[0]), static_cast<GLenum>(blendFunctions[1]),
+            static_cast<GLenum>(blendFunctions[2]), static_cast<GLenum>(blendFunctions[3]));
+        glUseProgram(static_cast<GLuint>(program));
+    }
+
+    static void enable(GLenum capability, GLboolean on) {
+        if (on) {
+            glEnable(capability);
+        } else {
+            glDisable(capability);
+        }
+    }
+};
+
+// Culling names the faces dropped, in the viewer's sense of turning, as the device's
+// defaults do: clockwise faces are the front ones unless a pass culls them.
+void applyPassStates(const EffectPass& pass) {
+    if (pass.cull) {
+        SavedStates::enable(GL_CULL_FACE, *pass.cull != CullMode::None);
+        glCullFace(GL_BACK);
+        glFrontFace(*pass.cull == CullMode::Clockwise ? GL_CCW : GL_CW);
+    }
+    if (pass.depthTest) {
+        SavedStates::enable(GL_DEPTH_TEST, *pass.depthTest);
+    }
+    if (pass.depthWrite) {
+        glDepthMask(*pass.depthWrite ? GL_TRUE : GL_FALSE);
+    }
+    if (pass.blend) {
+        SavedStates::enable(GL_BLEND, *pass.blend == BlendMode::Alpha);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
+}
+
+struct EffectError {
+    std::string text;
+};
+
+}  // namespace
+
+class WebEffect final : public RefCounted<ID3DXEffect> {
+  public:
+    // Compiles and links every pass; throws EffectError with the compiler's text.
+    WebEffect(WebDevice* device, const EffectDescription& description, std::string_view fileName)
+        : device_(device) {
+        device_->AddRef();
+        try {
+            build(description, fileName);
+        } catch (...) {
+            // A program whose uniforms were being read may still be in use.
+            glUseProgram(0);
+            freeGlObjects();
+            device_->Release();
+            throw;
+        }
+    }
+
+    HRESULT SetMatrix(D3DXHANDLE name, const D3DXMATRIX* matrix) override {
+        Parameter* parameter = find(name);
+        if (parameter == nullptr || matrix == nullptr || parameter->type != GL_FLOAT_MAT4) {
+            return D3DERR_INVALIDCALL;
+        }
+        // Stored as given, row after row: GL reads that as the transpose, so shaders write
+        // M * v for the row-vector product v * M.
+        std::memcpy(parameter->value.data(), matrix->m, sizeof matrix->m);
+        return D3D_OK;
+    }
+
+    HRESULT SetValue(D3DXHANDLE name, const void* data, UINT bytes) override {
+        Parameter* parameter = find(name);
+        if (parameter == nullptr || parameter->unit >= 0 || data == nullptr ||
+            bytes > parameter->value.size()) {
+            return D3DERR_INVALIDCALL;
+        }
+        std::memcpy(parameter->value.data(), data, bytes);
+        return D3D_OK;
+    }
+
+    HRESULT SetFloat(D3DXHANDLE name, float value) override {
+        Parameter* parameter = find(name);
+        if (parameter == nullptr || !isFloatType(parameter->type)) {
+            return D3DERR_INVALIDCALL;
+        }
+        std::memcpy(parameter->value.data(), &value, sizeof value);
+        return D3D_OK;
+    }
+
+    HRESULT SetTexture(D3DXHANDLE name, IDirect3DBaseTexture9* texture) override {
+        Parameter* parameter = find(name);
+        WebTexture* web = webTexture(texture);
+        if (parameter == nullptr || parameter->unit < 0 || (texture != nullptr && !web)) {
+            return D3DERR_INVALIDCALL;
+        }
+        if (web != nullptr) {
+            web->AddRef();
+        }
+        if (parameter->texture != nullptr) {
+            parameter->texture->Release();
+        }
+        parameter->texture = web;
+        return D3D_OK;
+    }
+
+    D3DXHANDLE GetTechniqueByName(LPCSTR name) override {
+        Technique* technique = findTechnique(name);
+        return technique ? technique->name.c_str() : nullptr;
+    }
+
+    HRESULT SetTechnique(D3DXHANDLE handle) override {
+        Technique* technique = findTechnique(handle);
+        if (technique == nullptr || begun_) {
+            return D3DERR_INVALIDCALL;
+        }
+        technique_ = technique;
+        return D3D_OK;
+    }
+
+    HRESULT Begin(UINT* passes, DWORD) override {
+        if (begun_) {
+            return D3DERR_INVALIDCALL;
+        }
+        saved_.save();
+        begun_ = true;
+        if (passes != nullptr) {
+            *passes = static_cast<UINT>(technique_->passes.size());
+        }
+        return D3D_OK;
+    }
+
+    HRESULT BeginPass(UINT index) override {
+        if (!begun_ || inPass_ || index >= technique_->passes.size()) {
+            return D3DERR_INVALIDCALL;
+        }
+        const Pass& pass = technique_->passes[index];
+        applyPassStates(pass.states);
+        glUseProgram(programs_[pass.program]);
+        uploadParameters(pass.program);
+        inPass_ = true;
+        return D3D_OK;
+    }
+
+    HRESULT EndPass() override {
+        if (!inPass_) {
+            return D3DERR_INVALIDCALL;
+        }
+        inPass_ = false;
+        return D3D_OK;
+    }
+
+    HRESULT End() override {
+        if (!begun_) {
+            return D3DERR_INVALIDCALL;
+        }
+        inPass_ = false;
+        begun_ = false;
+        saved_.restore();
+        return D3D_OK;
+    }
+
+    // Programs, samplers and textures live in the device's context, which a Reset keeps:
+    // nothing has to be let go or made again.
+    HRESULT OnLostDevice() override { return D3D_OK; }
+    HRESULT OnResetDevice() override { return D3D_OK; }
+
+  private:
+    struct Parameter {
+        GLenum type = 0;
+        GLsizei count = 0;
+        std::vector<BYTE> value;
+        // By program; -1 where the program does not use it.
+        std::vector<GLint> locations;
+        // The texture unit of a sampler, -1 for a value.
+        int unit = -1;
+        WebTexture* texture = nullptr;
+    };
+
+    struct Pass {
+        EffectPass states;
+        std::size_t program = 0;
+    };
+
+    struct Technique {
+        std::string name;
+        std::vector<Pass> passes;
+    };
+
+    ~WebEffect() {
+        if (begun_) {
+            saved_.restore();
+        }
+        freeGlObjects();
+        device_->Release();
+    }
+
+    void freeGlObjects() {
+        for (auto& [name, parameter] : parameters_) {
+            if (parameter.texture != nullptr) {
+                parameter.texture->Release();
+            }
+        }
+        for (GLuint program : programs_) {
+            glDeleteProgram(program);
+        }
+        glDeleteSamplers(static_cast<GLsizei>(samplers_.size()), samplers_.data());
+    }
+
+    Parameter* find(D3DXHANDLE name) {
+        if (name == nullptr) {
+            return nullptr;
+        }
+        auto found = parameters_.find(std::string_view(name));
+        return found == parameters_.end() ? nullptr : &found->second;
+    }
+
+    Technique* findTechnique(D3DXHANDLE name) {
+        if (name == nullptr) {
+            return nullptr;
+        }
+        for (Technique& technique : techniques_) {
+            if (technique.name == name) {
+                return &technique;
+            }
+        }
+        return nullptr;
+    }
+
+    void uploadParameters(std::size_t program) {
+        for (auto& [name, parameter] : parameters_) {
+            GLint location = parameter.locations[program];
+            if (location < 0) {
+                continue;
+            }
+            if (parameter.unit >= 0) {
+                auto unit = static_cast<GLuint>(parameter.unit);
+                glActiveTexture(GL_TEXTURE0 + unit);
+                glBindTexture(GL_TEXTURE_2D, parameter.texture ? parameter.texture->name() : 0);
+                glBindSampler(unit, samplers_[unit]);
+                continue;
+            }
+            upload(parameter, location);
+        }
+        glActiveTexture(GL_TEXTURE0);
+    }
+
+    static void upload(const Parameter& parameter, GLint location) {
+        const auto* floats = reinterpret_cast<const GLfloat*>(parameter.value.data());
+        const auto* ints = reinterpret_cast<const GLint*>(parameter.value.data());
+        switch (parameter.type) {
+            case GL_FLOAT:
+                glUniform1fv(location, parameter.count, floats);
+                break;
+            case GL_FLOAT_VEC2:
+                glUniform2fv(location, parameter.count, floats);
+                break;
+            case GL_FLOAT_VEC3:
+                glUniform3fv(location, parameter.count, floats);
+                break;
+            case GL_FLOAT_VEC4:
+                glUniform4fv(location, parameter.count, floats);
+                break;
+            case GL_FLOAT_MAT4:
+                glUniformMatrix4fv(location, parameter.count, GL_FALSE, floats);
+                break;
+            default:
+                glUniform1iv(location, parameter.count, ints);
+                break;
+        }
+    }
+
+    void build(const EffectDescription& description, std::string_view fileName);
+    GLuint compileStage(GLenum kind, const EffectDescription& description,
+                        const EffectSection& stage, std::string_view fileName);
+    std::size_t linkedProgram(const EffectDescription& description, const EffectPass& pass,
+                              std::string_view fileName);
+    void collectParameters(std::size_t program, const EffectPass& pass, std::string_view fileName);
+    void makeSamplers(const EffectDescription& description);
+
+    WebDevice* device_;
+    std::vector<GLuint> programs_;
+    std::vector<std::pair<std::string, std::string>> programStages_;  // vertex, fragment
+    std::vector<GLuint> samplers_;                                    // by texture unit
+    std::vector<std::string> samplerNames_;                           // by texture unit
+    std::map<std::string, Parameter, std::less<>> parameters_;
+    std::vector<Technique> techniques_;
+    Technique* technique_ = nullptr;
+    bool begun_ = false;
+    bool inPass_ = false;
+    SavedStates saved_;
+};
+
+GLuint WebEffect::compileStage(GLenum kind, const EffectDescription& description,
+                               const EffectSection& stage, std::string_view fileName) {
+    std::string source = esStageSource(
+        description, stage, kind == GL_VERTEX_SHADER ? ShaderStage::Vertex : ShaderStage::Fragment);
+    const char* text = source.c_str();
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled == GL_TRUE) {
+        return shader;
+    }
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
+    glGetShaderInfoLog(shader, length, nullptr, log.data());
+    glDeleteShader(shader);
+    std::string message = mapCompilerLog(log.c_str(), fileName, stage.line);
+    if (message.empty()) {
+        message = errorLine(fileName, stage.line, "'" + stage.name + "' does not compile");
+    }
+    throw EffectError{message};
+}
+
+std::size_t WebEffect::linkedProgram(const EffectDescription& description, const EffectPass& pass,
+                                     std::string_view fileName) {
+    for (std::size_t i = 0; i < programStages_.size(); ++i) {
+        if (programStages_[i].first == pass.vertexStage &&
+            programStages_[i].second == pass.fragmentStage) {
+            return i;
+        }
+    }
+    auto stageNamed = [](const std::vector<EffectSection>& stages,
+                         const std::string& name) -> const EffectSection& {
+        return *std::find_if(stages.begin(), stages.end(),
+                             [&](const EffectSection& stage) { return stage.name == name; });
+    };
+    GLuint vertex = compileStage(GL_VERTEX_SHADER, description,
+                                 stageNamed(description.vertexStages, pass.vertexStage), fileName);
+    GLuint fragment = 0;
+    try {
+        fragment =
+            compileStage(GL_FRAGMENT_SHADER, description,
+                         stageNamed(description.fragmentStages, pass.fragmentStage), fileName);
+    } catch (...) {
+        glDeleteShader(vertex);
+        throw;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    for (const EffectInput& input : description.inputs) {
+        glBindAttribLocation(program, static_cast<GLuint>(input.location), input.name.c_str());
+    }
+    glLinkProgram(program);
+    // The program keeps what it needs; the shaders go once linked.
+    glDetachShader(program, vertex);
+    glDetachShader(program, fragment);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    programs_.push_back(program);
+    programStages_.emplace_back(pass.vertexStage, pass.fragmentStage);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        GLint length = 0;
+        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+        std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
+        glGetProgramInfoLog(program, length, nullptr, log.data());
+        throw EffectError{errorLine(fileName, pass.line,
+                                    "pass '" + pass.name + "' does not link its stages '" +
+                                        pass.vertexStage + "' and '" + pass.fragmentStage + "'") +
+                          mapCompilerLog(log.c_str(), fileName, pass.line)};
+    }
+    for (auto& [name, parameter] : parameters_) {
+        parameter.locations.push_back(-1);
+    }
+    collectParameters(programs_.size() - 1, pass, fileName);
+    return programs_.size() - 1;
+}
+
+void WebEffect::collectParameters(std::size_t program, const EffectPass& pass,
+                                  std::string_view fileName) {
+    GLuint name = programs_[program];
+    GLint count = 0, longest = 0;
+    glGetProgramiv(name, GL_ACTIVE_UNIFORMS, &count);
+    glGetProgramiv(name, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+    std::string buffer(static_cast<std::size_t>(std::max(longest, 1)), '\0');
+    glUseProgram(name);
+    for (GLint index = 0; index < count; ++index) {
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(name, static_cast<GLuint>(index), longest, &length, &size, &type,
+                           buffer.data());
+        std::string uniform(buffer.data(), static_cast<std::size_t>(length));
+        GLint location = glGetUniformLocation(name, uniform.c_str());
+        // An array is named by its first element; the effect names it without the index.
+        if (uniform.ends_with("[0]")) {
+            uniform.resize(uniform.size() - 3);
+        }
+        bool sampler = isSamplerType(type);
+        if (location < 0 || (!sampler && elementBytes(type) == 0)) {
+            continue;
+        }
+        if (sampler && (type != GL_SAMPLER_2D || size != 1)) {
+            throw EffectError{errorLine(fileName, pass.line,
+                                        "sampler '" + uniform + "' is not a single sampler2D")};
+        }
+        auto [entry, added] = parameters_.try_emplace(uniform);
+        Parameter& parameter = entry->second;
+        if (added) {
+            parameter.type = type;
+            parameter.count = size;
+            parameter.value.assign(std::size_t{elementBytes(type)} * size, 0);
+            parameter.locations.assign(programs_.size(), -1);
+            if (sampler) {
+                parameter.unit = static_cast<int>(samplerNames_.size());
+                samplerNames_.push_back(uniform);
+            }
+        } else if (parameter.type != type || parameter.count != size) {
+            throw EffectError{
+                errorLine(fileName, pass.line,
+                          "'" + uniform + "' has another type here than in an earlier pass")};
+        }
+        parameter.locations[program] = location;
+        if (sampler) {
+            glUniform1i(location, parameter.unit);
+        }
+    }
+    glUseProgram(0);
+}
+
+void WebEffect::makeSamplers(const EffectDescription& description) {
+    for (const std::string& name : samplerNames_) {
+        EffectSampler states;
+        for (const EffectSampler& declared : description.samplers) {
+            if (declared.name == name) {
+                states = declared;
+            }
+        }
+        samplers_.push_back(makeSampler(states));
+    }
+}
+
+void WebEffect::build(const EffectDescription& description, std::string_view fileName) {
+    for (const EffectTechnique& technique : description.techniques) {
+        Technique built{technique.name, {}};
+        for (const EffectPass& pass : technique.passes) {
+            built.passes.push_back({pass, linkedProgram(description, pass, fileName)});
+        }
+        techniques_.push_back(std::move(built));
+    }
+    makeSamplers(description);
+    technique_ = &techniques_.front();
+}
+
+HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR fileName, const D3DXMACRO*,
+                                  ID3DXInclude*, DWORD, ID3DXEffectPool*, ID3DXEffect** effect,
+                                  ID3DXBuffer** errors) {
+    if (errors != nullptr) {
+        *errors = nullptr;
+    }
+    if (effect == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    *effect = nullptr;
+    WebDevice* web = webDevice(device);
+    if (web == nullptr || fileName == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    // A file that cannot be read has no compiler text: the caller says what is missing.
+    std::optional<std::string> text = readEffectFile(fileName);
+    if (!text) {
+        return E_FAIL;
+    }
+    std::string errorText;
+    std::optional<EffectDescription> description = parseEffect(*text, fileName, &errorText);
+    if (description) {
+        try {
+            *effect = new WebEffect(web, *description, fileName);
+            return D3D_OK;
+        } catch (const EffectError& error) {
+            errorText = error.text;
+        }
+    }
+    if (errors != nullptr) {
+        *errors = new WebBuffer(errorText);
+    }
+    return E_FAIL;
+}

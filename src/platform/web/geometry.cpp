@@ -1,0 +1,240 @@
+// Vertex declarations and buffers on the web device. WebGL cannot map a buffer, so a buffer
+// keeps its bytes in memory too: Lock hands them out and Unlock uploads what was locked.
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/common/vertex_attributes.h"
+#include "platform/web/device.h"
+
+class WebVertexDeclaration final : public RefCounted<IDirect3DVertexDeclaration9> {
+  public:
+    struct Element {
+        GLuint location;
+        GLint components;
+        UINT offset;
+    };
+
+    WebVertexDeclaration(WebDevice* device, std::vector<Element> elements, UINT extent)
+        : device_(device), elements_(std::move(elements)), extent_(extent) {
+        device_->AddRef();
+        glGenVertexArrays(1, &vertexArray_);
+        glBindVertexArray(vertexArray_);
+        for (const Element& element : elements_) {
+            glEnableVertexAttribArray(element.location);
+        }
+        glBindVertexArray(0);
+    }
+
+    void bindVertices(GLuint buffer, UINT offset, UINT stride) const {
+        glBindVertexArray(vertexArray_);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        for (const Element& element : elements_) {
+            auto start = static_cast<std::uintptr_t>(offset) + element.offset;
+            glVertexAttribPointer(element.location, element.components, GL_FLOAT, GL_FALSE,
+                                  static_cast<GLsizei>(stride), reinterpret_cast<void*>(start));
+        }
+    }
+
+    UINT extent() const { return extent_; }
+
+  private:
+    ~WebVertexDeclaration() {
+        if (device_->geometry.declaration == this) {
+            device_->geometry.declaration = nullptr;
+        }
+        glDeleteVertexArrays(1, &vertexArray_);
+        device_->Release();
+    }
+
+    WebDevice* device_;
+    std::vector<Element> elements_;
+    UINT extent_;
+    GLuint vertexArray_ = 0;
+};
+
+class WebVertexBuffer final : public RefCounted<IDirect3DVertexBuffer9> {
+  public:
+    WebVertexBuffer(WebDevice* device, GLuint buffer, UINT length)
+        : device_(device), buffer_(buffer), bytes_(length, 0) {
+        device_->AddRef();
+    }
+
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override {
+        const UINT length = this->length();
+        if (data == nullptr || locked_ || offset > length || size > length - offset) {
+            return D3DERR_INVALIDCALL;
+        }
+        if (size == 0) {
+            size = length - offset;
+        }
+        *data = nullptr;
+        if (size == 0) {
+            return D3DERR_INVALIDCALL;
+        }
+        locked_ = true;
+        lockedOffset_ = offset;
+        lockedSize_ = size;
+        *data = bytes_.data() + offset;
+        return D3D_OK;
+    }
+
+    HRESULT Unlock() override {
+        if (!locked_) {
+            return D3DERR_INVALIDCALL;
+        }
+        locked_ = false;
+        glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+        glBufferSubData(GL_ARRAY_BUFFER, lockedOffset_, lockedSize_, bytes_.data() + lockedOffset_);
+        return D3D_OK;
+    }
+
+    GLuint buffer() const { return buffer_; }
+    UINT length() const { return static_cast<UINT>(bytes_.size()); }
+    bool locked() const { return locked_; }
+
+  private:
+    ~WebVertexBuffer() {
+        if (device_->geometry.buffer == this) {
+            device_->geometry.buffer = nullptr;
+        }
+        glDeleteBuffers(1, &buffer_);
+        device_->Release();
+    }
+
+    WebDevice* device_;
+    GLuint buffer_;
+    std::vector<BYTE> bytes_;
+    bool locked_ = false;
+    UINT lockedOffset_ = 0;
+    UINT lockedSize_ = 0;
+};
+
+namespace {
+
+constexpr int MAX_DECLARATION_ELEMENTS = 64;
+
+GLint floatComponents(BYTE type) {
+    switch (type) {
+        case D3DDECLTYPE_FLOAT1:
+            return 1;
+        case D3DDECLTYPE_FLOAT2:
+            return 2;
+        case D3DDECLTYPE_FLOAT3:
+            return 3;
+        case D3DDECLTYPE_FLOAT4:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+bool isEnd(const D3DVERTEXELEMENT9& element) {
+    return element.Stream == D3DDECL_END.Stream && element.Type == D3DDECL_END.Type;
+}
+
+}  // namespace
+
+HRESULT WebDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                           IDirect3DVertexDeclaration9** declaration) {
+    if (elements == nullptr || declaration == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    *declaration = nullptr;
+    std::vector<WebVertexDeclaration::Element> fed;
+    UINT extent = 0;
+    bool used[TANGENT_ATTRIBUTE + 1] = {};
+    int count = 0;
+    for (; !isEnd(elements[count]); ++count) {
+        const D3DVERTEXELEMENT9& element = elements[count];
+        GLint components = floatComponents(element.Type);
+        if (count == MAX_DECLARATION_ELEMENTS || element.Stream != 0 || components == 0 ||
+            element.Method != D3DDECLMETHOD_DEFAULT) {
+            return D3DERR_INVALIDCALL;
+        }
+        extent = std::max(extent, element.Offset + static_cast<UINT>(components) * 4);
+        int location = vertexAttributeLocation(element.Usage, element.UsageIndex);
+        if (location < 0) {
+            continue;
+        }
+        if (used[location]) {
+            return D3DERR_INVALIDCALL;
+        }
+        used[location] = true;
+        fed.push_back({static_cast<GLuint>(location), components, element.Offset});
+    }
+    if (count == 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    *declaration = new WebVertexDeclaration(this, std::move(fed), extent);
+    return D3D_OK;
+}
+
+HRESULT WebDevice::CreateVertexBuffer(UINT length, DWORD, DWORD, D3DPOOL pool,
+                                      IDirect3DVertexBuffer9** buffer, HANDLE* sharedHandle) {
+    if (buffer == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    *buffer = nullptr;
+    if (length == 0 || sharedHandle != nullptr ||
+        (pool != D3DPOOL_MANAGED && pool != D3DPOOL_DEFAULT)) {
+        return D3DERR_INVALIDCALL;
+    }
+    GLuint name = 0;
+    glGenBuffers(1, &name);
+    glBindBuffer(GL_ARRAY_BUFFER, name);
+    glReportedError();
+    glBufferData(GL_ARRAY_BUFFER, length, nullptr, GL_STATIC_DRAW);
+    if (glReportedError()) {
+        glDeleteBuffers(1, &name);
+        return E_OUTOFMEMORY;
+    }
+    *buffer = new WebVertexBuffer(this, name, length);
+    return D3D_OK;
+}
+
+HRESULT WebDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
+    auto* web = dynamic_cast<WebVertexDeclaration*>(declaration);
+    if (declaration != nullptr && web == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    geometry.declaration = web;
+    return D3D_OK;
+}
+
+HRESULT WebDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
+                                   UINT stride) {
+    auto* web = dynamic_cast<WebVertexBuffer*>(buffer);
+    if (stream != 0 || (buffer != nullptr && web == nullptr)) {
+        return D3DERR_INVALIDCALL;
+    }
+    geometry.buffer = web;
+    geometry.offset = offset;
+    geometry.stride = stride;
+    return D3D_OK;
+}
+
+HRESULT WebDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
+    const WebGeometryState& bound = geometry;
+    if (type != D3DPT_TRIANGLELIST || primitiveCount == 0 || bound.declaration == nullptr ||
+        bound.buffer == nullptr || bound.buffer->locked() || bound.stride == 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    std::uint64_t vertices = std::uint64_t{primitiveCount} * 3;
+    std::uint64_t lastVertex = std::uint64_t{startVertex} + vertices - 1;
+    std::uint64_t end = bound.offset + lastVertex * bound.stride + bound.declaration->extent();
+    if (end > bound.buffer->length() || lastVertex > INT32_MAX) {
+        return D3DERR_INVALIDCALL;
+    }
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    if (program == 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    bound.declaration->bindVertices(bound.buffer->buffer(), bound.offset, bound.stride);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(startVertex), static_cast<GLsizei>(vertices));
+    glBindVertexArray(0);
+    return D3D_OK;
+}

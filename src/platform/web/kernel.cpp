@@ -1,0 +1,90 @@
+// Kernel and GDI services in the page: the browser's high-resolution clock, one processor
+// (the page's program runs on one thread), and the CSS pixel's 96 dots per inch.
+
+#include <emscripten.h>
+
+#include <cmath>
+
+#include "platform/kernel.h"
+#include "platform/web/backend.h"
+
+// The pseudo-handles of the system: they always mean the calling process and thread.
+static const HANDLE CURRENT_PROCESS = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+static const HANDLE CURRENT_THREAD = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-2));
+static constexpr DWORD_PTR ONLY_PROCESSOR = 1;
+// CSS defines its pixel at 96 per inch, whatever the screen.
+static constexpr int CSS_DPI = 96;
+
+// Microseconds: the browser's clock has milliseconds with a fraction.
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    if (frequency == nullptr) {
+        return FALSE;
+    }
+    frequency->QuadPart = 1'000'000;
+    return TRUE;
+}
+
+BOOL QueryPerformanceCounter(LARGE_INTEGER* counter) {
+    if (counter == nullptr) {
+        return FALSE;
+    }
+    counter->QuadPart = static_cast<std::int64_t>(std::llround(emscripten_get_now() * 1000.0));
+    return TRUE;
+}
+
+HANDLE GetCurrentProcess() {
+    return CURRENT_PROCESS;
+}
+
+HANDLE GetCurrentThread() {
+    return CURRENT_THREAD;
+}
+
+BOOL GetProcessAffinityMask(HANDLE process, DWORD_PTR* processMask, DWORD_PTR* systemMask) {
+    if (process != CURRENT_PROCESS || processMask == nullptr || systemMask == nullptr) {
+        return FALSE;
+    }
+    *processMask = ONLY_PROCESSOR;
+    *systemMask = ONLY_PROCESSOR;
+    return TRUE;
+}
+
+DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
+    return thread == CURRENT_THREAD && (mask & ONLY_PROCESSOR) != 0 ? ONLY_PROCESSOR : 0;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+    return handle == CURRENT_PROCESS || handle == CURRENT_THREAD ? TRUE : FALSE;
+}
+
+DWORD GetVersion() {
+    return 10;
+}
+
+// The screen's context is the backend itself, a window's context its window.
+HDC GetDC(HWND window) {
+    WebBackend* backend = webBackend();
+    if (backend == nullptr) {
+        return nullptr;
+    }
+    if (window == nullptr) {
+        return reinterpret_cast<HDC>(backend);
+    }
+    WebWindow* web = webWindow(window);
+    return web != nullptr ? reinterpret_cast<HDC>(web) : nullptr;
+}
+
+static bool isContext(HDC context) {
+    WebBackend* backend = webBackend();
+    return backend != nullptr && context != nullptr &&
+           (context == reinterpret_cast<HDC>(backend) ||
+            context == reinterpret_cast<HDC>(&backend->window));
+}
+
+int GetDeviceCaps(HDC context, int index) {
+    return isContext(context) && index == LOGPIXELSY ? CSS_DPI : 0;
+}
+
+int ReleaseDC(HWND, HDC context) {
+    return isContext(context) ? 1 : 0;
+}

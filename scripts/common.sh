@@ -27,6 +27,21 @@ TEST_PACKAGES=(
   doxygen
 )
 
+# What the web build and its browser tests need: emscripten (whose optimiser needs Debian's
+# acorn module) and a Chromium to run the page in. Node.js and npm come from Debian only where
+# no node and npm are installed already: another distribution of Node.js (which brings its own
+# npm) conflicts with Debian's npm package.
+WEB_PACKAGES=(
+  emscripten node-acorn chromium python3
+)
+
+install_node_tools() {
+  local missing=()
+  command -v node >/dev/null || missing+=(nodejs)
+  command -v npm >/dev/null || missing+=(npm)
+  [ ${#missing[@]} -eq 0 ] || install_missing "${missing[@]}"
+}
+
 install_missing() {
   local missing=()
   local package
@@ -88,4 +103,16 @@ start_xvfb() {
   read -r -t 30 number <"$fifo" || { echo "Xvfb did not start" >&2; rm -f "$fifo"; exit 1; }
   rm -f "$fifo"
   export DISPLAY=":$number"
+}
+
+# Builds the web page into build/web/: the overlay font's glyph atlas baked by the native font
+# code of the native preset given (default or program), then the program with emscripten.
+build_web() {
+  local native="$1"
+  build_preset "$native" --target bake_glyph_atlas >/dev/null
+  mkdir -p "$ROOT/build/web/fonts"
+  # The font the program asks for at the browser's 96 dots per inch: Arial, bold, 10 points.
+  "$ROOT/build/$native/tools/bake_glyph_atlas" Arial 700 -13 "$ROOT/build/web/fonts"
+  # Debian's emscripten finds its JavaScript optimiser's acorn module only on this path.
+  NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} build_preset web
 }

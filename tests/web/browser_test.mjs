@@ -1,0 +1,254 @@
+// The web build in Debian's Chromium, headless, WebGL 2 through its software renderer: loads
+// the page from a local server (no other network), waits for frames, and judges screenshots of
+// the canvas as the desktop end-to-end tests judge the window's.
+//
+//   node tests/web/browser_test.mjs BUILD_WEB_FOLDER
+//
+// Every wait polls the state it checks, with a deadline that only guards against a hang.
+import http from 'node:http';
+import fs from 'node:fs';
+import path from 'node:path';
+import process from 'node:process';
+import puppeteer from 'puppeteer-core';
+import { decodePng } from './png.mjs';
+
+const PAGE_FOLDER = path.resolve(process.argv[2] ?? 'build/web');
+const CHROMIUM = process.env.CHROMIUM ?? '/usr/bin/chromium';
+const DEADLINE_MS = 60_000;
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+
+function servePage() {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    const file = path.join(PAGE_FOLDER, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(PAGE_FOLDER + path.sep)) {
+      response.writeHead(403).end();
+      return;
+    }
+    fs.readFile(file, (error, bytes) => {
+      if (error) {
+        response.writeHead(404).end();
+        return;
+      }
+      const type = TYPES[path.extname(file)] ?? 'application/octet-stream';
+      response.writeHead(200, { 'Content-Type': type }).end(bytes);
+    });
+  });
+  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// --- what a picture shows, as the desktop tests read it ---
+const isTextYellow = p => p.r >= 200 && p.g >= 200 && p.b <= 60;
+const isSky = p => p.r <= 3 && p.g <= 3 && p.b <= 3;
+
+function yellowBounds(image) {
+  let left = image.width, top = image.height, right = -1, bottom = -1;
+  for (let y = 0; y < image.height; ++y) {
+    for (let x = 0; x < image.width; ++x) {
+      if (isTextYellow(image.at(x, y))) {
+        left = Math.min(left, x);
+        right = Math.max(right, x);
+        top = Math.min(top, y);
+        bottom = Math.max(bottom, y);
+      }
+    }
+  }
+  return right < 0 ? null : { x: left, y: top, width: right - left + 1, height: bottom - top + 1 };
+}
+
+function meanColour(image, area) {
+  let r = 0, g = 0, b = 0, count = 0;
+  for (let y = area.y; y < area.y + area.height; ++y) {
+    for (let x = area.x; x < area.x + area.width; ++x) {
+      const p = image.at(x, y);
+      r += p.r; g += p.g; b += p.b; ++count;
+    }
+  }
+  return { r: r / count, g: g / count, b: b / count };
+}
+
+const colourfulness = c => Math.max(c.r, c.g, c.b) - Math.min(c.r, c.g, c.b);
+const describeColour = c => `mean colour (${c.r.toFixed(0)}, ${c.g.toFixed(0)}, ${c.b.toFixed(0)})`;
+
+function shareOf(image, area, test) {
+  let passing = 0;
+  for (let y = area.y; y < area.y + area.height; ++y) {
+    for (let x = area.x; x < area.x + area.width; ++x) {
+      passing += test(image.at(x, y)) ? 1 : 0;
+    }
+  }
+  return passing / (area.width * area.height);
+}
+
+// The first row from the top in a column that is not sky: where the floor meets the sky.
+function floorTop(image, column) {
+  for (let y = 0; y < image.height; ++y) {
+    if (!isSky(image.at(column, y))) return y;
+  }
+  return null;
+}
+
+// --- the session ---
+class Session {
+  constructor(browser, page) {
+    this.browser = browser;
+    this.page = page;
+    this.consoleErrors = [];
+    page.on('console', message => {
+      if (message.type() === 'error') {
+        const where = message.location()?.url;
+        this.consoleErrors.push(message.text() + (where ? ` (${where})` : ''));
+      }
+    });
+    page.on('pageerror', error => this.consoleErrors.push(error.message));
+  }
+
+  async picture() {
+    const canvas = await this.page.$('#canvas');
+    return decodePng(Buffer.from(await canvas.screenshot({ type: 'png' })));
+  }
+
+  // Waits until judge(picture) returns '' and gives that picture; judge says what is missing.
+  async waitForPicture(what, judge) {
+    const end = Date.now() + DEADLINE_MS;
+    let problem = 'no picture taken';
+    while (Date.now() < end) {
+      const image = await this.picture();
+      problem = judge(image);
+      if (problem === '') return image;
+    }
+    throw new Error(`waited ${DEADLINE_MS / 1000} s for ${what}: ${problem}`);
+  }
+
+  presentedFrames() {
+    return this.page.evaluate(() => Module.presentedFrames | 0);
+  }
+
+  // Waits until the program has presented count more frames than now.
+  async waitForFrames(count) {
+    const start = await this.presentedFrames();
+    await this.page.waitForFunction(n => (Module.presentedFrames | 0) >= n,
+                                    { timeout: DEADLINE_MS, polling: 50 }, start + count);
+  }
+
+  // The page keeps a press until the program's next keyboard read, however short the tap.
+  async press(code) {
+    await this.page.keyboard.press(code);
+  }
+}
+
+const tests = [];
+const test = (name, body) => tests.push({ name, body });
+
+let statistics = null;
+const floorBand = image => ({ x: 0, y: image.height - image.height / 8, width: image.width,
+                              height: image.height / 8 });
+
+test('the lit floor lies below a black sky, with the statistics in yellow', async s => {
+  await s.waitForFrames(3);
+  const image = await s.waitForPicture('the first picture', image => {
+    const text = yellowBounds(image);
+    const sky = { x: Math.floor(image.width * 3 / 4), y: 0, width: Math.floor(image.width / 4),
+                  height: Math.floor(image.height / 5) };
+    const floor = meanColour(image, floorBand(image));
+    if (!text || text.x > 10 || text.y > 10) return 'no yellow text at the top-left corner';
+    if (shareOf(image, sky, isSky) < 0.95) return 'the top right corner is not black sky';
+    if (colourfulness(floor) < 20) return `the floor is not lit wood: ${describeColour(floor)}`;
+    return '';
+  });
+  statistics = yellowBounds(image);
+});
+
+test('H shows the help and again the statistics', async s => {
+  const looksLikeHelp = text => text && text.height > statistics.height * 4 / 3 &&
+                                text.width > statistics.width * 4 / 3;
+  await s.press('KeyH');
+  await s.waitForPicture('the help', image =>
+    looksLikeHelp(yellowBounds(image)) ? '' : `yellow text ${JSON.stringify(yellowBounds(image))}`);
+  await s.press('KeyH');
+  await s.waitForPicture('the statistics again', image => {
+    const text = yellowBounds(image);
+    return text && Math.abs(text.height - statistics.height) <= 2 ? '' :
+      `yellow text ${JSON.stringify(text)}, statistics were ${JSON.stringify(statistics)}`;
+  });
+});
+
+test('T takes the wood\'s colour away and again brings it back', async s => {
+  const floorColourfulness = wood => image => {
+    const colour = meanColour(image, floorBand(image));
+    const amount = colourfulness(colour);
+    return (wood ? amount >= 20 : amount <= 6) ? '' :
+      `wanted ${wood ? 'wood\'s colour' : 'grey'}, floor has ${describeColour(colour)}`;
+  };
+  await s.press('KeyT');
+  await s.waitForPicture('a grey floor', floorColourfulness(false));
+  await s.press('KeyT');
+  await s.waitForPicture('the wood again', floorColourfulness(true));
+});
+
+test('holding W moves the view forward', async s => {
+  const column = image => Math.floor(image.width * 3 / 4);
+  const before = await s.picture();
+  const startRow = floorTop(before, column(before));
+  await s.page.keyboard.down('KeyW');
+  try {
+    // Nearer the far edge, the edge sits lower in the picture.
+    await s.waitForPicture('the floor coming nearer', image => {
+      const row = floorTop(image, column(image));
+      return row === null || row > startRow + 8 ? '' :
+        `floor edge at row ${row}, was at ${startRow}`;
+    });
+  } finally {
+    await s.page.keyboard.up('KeyW');
+  }
+});
+
+test('Escape ends the program\'s loop', async s => {
+  await s.press('Escape');
+  await s.page.waitForFunction(() => document.body.dataset.exitStatus !== undefined,
+                               { timeout: DEADLINE_MS, polling: 50 });
+  const status = await s.page.evaluate(() => document.body.dataset.exitStatus);
+  if (status !== '0') throw new Error(`the program ended with status ${status}`);
+});
+
+test('the console shows no errors', async s => {
+  if (s.consoleErrors.length > 0) throw new Error(s.consoleErrors.join('\n'));
+});
+
+async function main() {
+  const server = await servePage();
+  const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+                '--window-size=1280,960', '--screen-info={1280x960}', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args,
+                                           defaultViewport: null });
+  let failures = 0;
+  try {
+    const page = await browser.newPage();
+    await page.bringToFront();
+    const session = new Session(browser, page);
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    for (const { name, body } of tests) {
+      const started = Date.now();
+      try {
+        await body(session);
+        console.log(`ok      ${name} (${Date.now() - started} ms)`);
+      } catch (error) {
+        ++failures;
+        console.log(`FAILED  ${name}\n        ${error.message.replaceAll('\n', '\n        ')}`);
+        const shot = path.join(PAGE_FOLDER, '..', 'web-test-failure.png');
+        await page.screenshot({ path: shot }).catch(() => {});
+        console.log(`        screenshot: ${shot}`);
+        break;
+      }
+    }
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  console.log(failures === 0 ? `all ${tests.length} browser tests passed` : 'browser tests failed');
+  process.exitCode = failures === 0 ? 0 : 1;
+}
+
+await main();

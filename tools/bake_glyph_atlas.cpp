@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Bakes the overlay font's glyph atlas with the native font code, for a backend that has no
 // font rasteriser: bake_glyph_atlas FACE WEIGHT HEIGHT DIRECTORY writes the atlas file of that
 // font request into DIRECTORY.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The web build in Debian's Chromium, headless, WebGL 2 through its software renderer: loads
 // the page from a local server (no other network), waits for frames, and judges screenshots of
 // the canvas as the desktop end-to-end tests judge the window's.

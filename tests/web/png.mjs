@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Reads the 8-bit, non-interlaced RGB and RGBA PNG files a browser's screenshots are.
 import zlib from 'node:zlib';
 

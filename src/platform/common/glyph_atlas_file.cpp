@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/common/glyph_atlas_file.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // A glyph atlas kept in a file: baked once by the native font code, read by a backend that has

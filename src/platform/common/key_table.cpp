@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/common/key_table.h"
 
 #include "platform/directinput.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The keyboard's keys as every backend names them: the USB usage (which SDL's scan codes are),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/common/vertex_attributes.h"
 
 int vertexAttributeLocation(BYTE usage, BYTE usageIndex) {

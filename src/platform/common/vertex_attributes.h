@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // Which attribute location a vertex declaration's element feeds, shared by the devices.

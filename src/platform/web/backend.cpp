@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/web/backend.h"
 
 #include <emscripten.h>

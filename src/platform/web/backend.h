@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The web backend's state: the page's canvas stands for the one window, the page's events for

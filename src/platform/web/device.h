@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 
 // The web rendering device: the page's WebGL 2 context, drawing into a framebuffer object of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The Direct3D object over the page's WebGL 2 context: the screen as the display mode, the
 // sample counts the browser reports, and creation of the device.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The system keyboard and mouse in the page: the keys and buttons the page's events report,
 // and the pointer lock's relative motion. An exclusive mouse needs the pointer locked (the
 // page asks on the first click); losing the lock loses the device, as losing the focus does.
@@ -5,6 +6,7 @@
 #include <cstring>
 
 #include "platform/directinput.h"
+#include "platform/journal/hooks.h"
 #include "platform/native/ref_counted.h"
 #include "platform/web/backend.h"
 
@@ -49,7 +51,25 @@ class WebInputDevice final : public RefCounted<IDirectInputDevice8A> {
         return DI_OK;
     }
 
-    HRESULT Acquire() override {
+    HRESULT Acquire() override { return journal::acquire(device(), acquireLive()); }
+
+    HRESULT Unacquire() override {
+        acquired_ = false;
+        return DI_OK;
+    }
+
+    HRESULT GetDeviceState(DWORD size, void* data) override {
+        return journal::deviceState(device(), readState(size, data), data, size);
+    }
+
+  private:
+    ~WebInputDevice() = default;
+
+    journal::Device device() const {
+        return kind_ == InputKind::keyboard ? journal::Device::keyboard : journal::Device::mouse;
+    }
+
+    HRESULT acquireLive() {
         WebBackend* backend = webBackend();
         if (dataSize_ == 0) {
             return DIERR_INVALIDPARAM;
@@ -76,12 +96,7 @@ class WebInputDevice final : public RefCounted<IDirectInputDevice8A> {
         return DI_OK;
     }
 
-    HRESULT Unacquire() override {
-        acquired_ = false;
-        return DI_OK;
-    }
-
-    HRESULT GetDeviceState(DWORD size, void* data) override {
+    HRESULT readState(DWORD size, void* data) {
         if (data == nullptr || dataSize_ == 0 || size != dataSize_) {
             return DIERR_INVALIDPARAM;
         }
@@ -100,9 +115,6 @@ class WebInputDevice final : public RefCounted<IDirectInputDevice8A> {
         }
         return DI_OK;
     }
-
-  private:
-    ~WebInputDevice() = default;
 
     bool needsPointerLock() const { return kind_ == InputKind::mouse && exclusive_; }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The page loads every file the program reads into the root of its own file system, which is
 // the working folder where bare names are opened: there is no other folder to search, and a
 // page takes no command line that could name one.

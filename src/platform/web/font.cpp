@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The overlay font on the web device: the glyph atlas the native font code baked at build time
 // for this font request, drawn as on the desktop.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Vertex declarations and buffers on the web device. WebGL cannot map a buffer, so a buffer
 // keeps its bytes in memory too: Lock hands them out and Unlock uploads what was locked.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Kernel and GDI services in the page: the browser's high-resolution clock, one processor
 // (the page's program runs on one thread), and the CSS pixel's 96 dots per inch.
 
@@ -5,6 +6,7 @@
 
 #include <cmath>
 
+#include "platform/journal/hooks.h"
 #include "platform/kernel.h"
 #include "platform/web/backend.h"
 
@@ -20,7 +22,7 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
     if (frequency == nullptr) {
         return FALSE;
     }
-    frequency->QuadPart = 1'000'000;
+    frequency->QuadPart = journal::frequency(1'000'000);
     return TRUE;
 }
 
@@ -28,7 +30,8 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* counter) {
     if (counter == nullptr) {
         return FALSE;
     }
-    counter->QuadPart = static_cast<std::int64_t>(std::llround(emscripten_get_now() * 1000.0));
+    counter->QuadPart =
+        journal::counter(static_cast<std::int64_t>(std::llround(emscripten_get_now() * 1000.0)));
     return TRUE;
 }
 

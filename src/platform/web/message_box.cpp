@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Message boxes as a dialog on the page, with the same caption and text; the text goes to the
 // console's error stream too, as the desktop writes it on stderr.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Textures on the web device: a GL texture with its whole mipmap chain, its levels kept in
 // memory in the layout a locked surface shows (WebGL can neither read a texture back nor take
 // B, G, R, A rows), and JPEG files decoded by the browser as the page loaded them.

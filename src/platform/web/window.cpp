@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The window and message services over the page: one class, one window (the canvas), and a
 // message queue fed by the page's events.
 
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/journal/hooks.h"
 #include "platform/web/backend.h"
 #include "platform/window.h"
 
@@ -309,7 +311,7 @@ BOOL WaitMessage() {
     if (backend == nullptr) {
         return FALSE;
     }
-    if (backend->posted.empty() && !backend->quitPosted) {
+    if (backend->posted.empty() && !backend->quitPosted && !journal::replayingMessages()) {
         waitForEvent();
     }
     return TRUE;
@@ -333,9 +335,9 @@ HMODULE GetModuleHandleA(LPCSTR moduleName) {
 
 HWND GetForegroundWindow() {
     WebBackend* backend = webBackend();
-    if (backend == nullptr || webWindow(windowHandle(backend->window)) == nullptr ||
-        !backend->activeReported) {
-        return nullptr;
+    if (backend == nullptr || webWindow(windowHandle(backend->window)) == nullptr) {
+        return journal::foregroundWindow(nullptr, nullptr);
     }
-    return windowHandle(backend->window);
+    const HWND window = windowHandle(backend->window);
+    return journal::foregroundWindow(backend->activeReported ? window : nullptr, window);
 }

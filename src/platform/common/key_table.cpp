@@ -156,3 +156,12 @@ BYTE scanCodeOfBrowserCode(std::string_view code) {
     }
     return 0;
 }
+
+const char* browserCodeOfScanCode(BYTE scanCode) {
+    for (const KeyName& key : KEYS) {
+        if (key.scanCode == scanCode && key.browserCode != nullptr) {
+            return key.browserCode;
+        }
+    }
+    return nullptr;
+}

@@ -19,3 +19,5 @@ std::span<const KeyName> keyTable();
 
 // The scan code of a browser key code name, 0 for one the table does not hold.
 BYTE scanCodeOfBrowserCode(std::string_view code);
+// The browser's key code name of a scan code, null for a code no key has in browsers.
+const char* browserCodeOfScanCode(BYTE scanCode);

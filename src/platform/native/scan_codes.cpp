@@ -18,9 +18,9 @@ void fillKeySnapshot(const Uint8* sdlState, int sdlKeyCount, BYTE* snapshot) {
 }
 
 SDL_Scancode sdlScanCode(BYTE directInput) {
-    for (const ScanCodePair& pair : SCAN_CODES) {
-        if (pair.directInput == directInput) {
-            return pair.sdl;
+    for (const KeyName& key : keyTable()) {
+        if (key.scanCode == directInput) {
+            return static_cast<SDL_Scancode>(key.usbUsage);
         }
     }
     return SDL_SCANCODE_UNKNOWN;

@@ -47,6 +47,28 @@ EM_JS(void, jsWake, (), {
     Module.vantorelWake = null;
     if (wake) wake();
 });
+// The layout's labels, where the browser offers them (a promise, so read once at start-up).
+EM_ASYNC_JS(void, jsReadKeyboardLayout, (), {
+    try {
+        if (navigator.keyboard && navigator.keyboard.getLayoutMap) {
+            Module.keyboardLayout = await navigator.keyboard.getLayoutMap();
+        }
+    } catch (error) {}
+});
+// Writes the label into buffer as Latin-1 and returns its length: the layout's character for a
+// key that types one, else the key's own name ("KeyW" is W, "ArrowLeft" stays as it is).
+EM_JS(int, jsKeyLabel, (const char* code, char* buffer, int size), {
+    const name = UTF8ToString(code);
+    let label = Module.keyboardLayout ? Module.keyboardLayout.get(name) : undefined;
+    if (!label || label.length !== 1 || label.charCodeAt(0) > 255) {
+        label = name.replace(/^(Key|Digit)/, "");
+    }
+    label = label.length === 1 ? label.toUpperCase() : label;
+    const length = Math.min(label.length, size - 1);
+    for (let i = 0; i < length; ++i) HEAPU8[buffer + i] = label.charCodeAt(i) & 0xFF;
+    HEAPU8[buffer + length] = 0;
+    return length;
+});
 // clang-format on
 
 static LPARAM sizeParameter(int width, int height) {
@@ -228,6 +250,7 @@ WebBackend* startWebBackend() {
         state = new WebBackend();
         state->focused = jsPageFocused() != 0;
         state->visible = jsPageVisible() != 0;
+        jsReadKeyboardLayout();
         listen();
     }
     return state;
@@ -331,6 +354,11 @@ EMSCRIPTEN_WEBGL_CONTEXT_HANDLE adapterContext(WebBackend& backend) {
     }
     emscripten_webgl_make_context_current(backend.context);
     return backend.context;
+}
+
+int keyLabel(BYTE scanCode, char* buffer, int size) {
+    const char* code = browserCodeOfScanCode(scanCode);
+    return code != nullptr && size > 0 ? jsKeyLabel(code, buffer, size) : 0;
 }
 
 void yieldToBrowser() {

@@ -98,6 +98,10 @@ void leaveFullScreen();
 // The WebGL 2 context, made current; 0 when the browser offers none.
 EMSCRIPTEN_WEBGL_CONTEXT_HANDLE adapterContext(WebBackend& backend);
 
+// The label the page's keyboard layout gives a scan code's key, written null-terminated;
+// its length, 0 for a key without one.
+int keyLabel(BYTE scanCode, char* buffer, int size);
+
 // Lets the browser run: show the last frame and deliver events.
 void yieldToBrowser();
 // Suspends the program until an event posts a message.

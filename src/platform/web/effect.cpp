@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/d3dx.h"
-#include "platform/native/effect_format.h"
+#include "platform/readers/effect_format.h"
 #include "platform/web/device.h"
 #include "platform/web/texture.h"
 

@@ -10,7 +10,7 @@
 
 #include "platform/common/glyph_atlas_file.h"
 #include "platform/d3dx.h"
-#include "platform/native/font_layout.h"
+#include "platform/readers/font_layout.h"
 #include "platform/web/device.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/d3dx.h"
-#include "platform/native/jpeg_decoder.h"
-#include "platform/native/texture_mipmaps.h"
+#include "platform/readers/jpeg_decoder.h"
+#include "platform/readers/texture_mipmaps.h"
 #include "platform/web/device.h"
 #include "platform/web/texture.h"
 
@@ -237,7 +237,7 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR fileName,
     }
     WebTexture* created = nullptr;
     HRESULT result =
-        width >= 1 && height >= 1 && width <= MAX_JPEG_SIDE && height <= MAX_JPEG_SIDE
+        width >= 1 && height >= 1 && width <= JPEG_LIMITS.maxSide && height <= JPEG_LIMITS.maxSide
             ? WebTexture::create(web, static_cast<UINT>(width), static_cast<UINT>(height), 0,
                                  D3DFMT_X8R8G8B8, &created)
             : E_FAIL;

@@ -333,6 +333,11 @@ HMODULE GetModuleHandleA(LPCSTR moduleName) {
     return moduleName == nullptr ? PROGRAM_MODULE : nullptr;
 }
 
+int GetKeyNameTextA(LONG lParam, LPSTR buffer, int size) {
+    const auto scanCode = static_cast<BYTE>(((lParam >> 16) & 0x7F) | ((lParam >> 17) & 0x80));
+    return buffer != nullptr ? keyLabel(scanCode, buffer, size) : 0;
+}
+
 HWND GetForegroundWindow() {
     WebBackend* backend = webBackend();
     if (backend == nullptr || webWindow(windowHandle(backend->window)) == nullptr) {

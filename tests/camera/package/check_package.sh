@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: Zlib
 # Installs the camera package of a build into a fresh prefix and checks what a developer gets:
 # the headers under include/vantorel/ that include nothing but each other and the standard
-# library, the static library, a CMake package that accepts version 0.1 and refuses 1.0, and a
-# pkg-config file; a program built against each of them runs. With --example, also builds
+# library, the static library, a CMake package that accepts version 0.1 and refuses 0.2 and
+# 1.0, and a pkg-config file; a program built against each of them runs. With --example, also builds
 # examples/fly against the prefix alone and flies it for a few frames on $DISPLAY.
 set -euo pipefail
 
@@ -44,15 +44,23 @@ while read -r line; do
     fail "an installed header includes something outside the package: $line"
 done < <(grep -H '#include "' "$prefix"/include/vantorel/*.h | grep -v '#include "vantorel/' || true)
 
-consumer() {
-    cmake -S "$here" -B "$work/consumer-$1" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-        -DWANTED_VERSION="$1"
-}
-if quietly "find_package(VantorelCamera 0.1) failed" consumer 0.1; then
-    quietly "the consumer did not build" cmake --build "$work/consumer-0.1" &&
-        quietly "the consumer built with CMake failed" "$work/consumer-0.1/surface"
+# The version file as find_package reads it: 0.1 and 0.1.0 are accepted, 0.2 and 1.0 refused.
+for wanted in 0.1:TRUE 0.1.0:TRUE 0.2:FALSE 1.0:FALSE; do
+    got="$(cmake -DPACKAGE_FIND_VERSION="${wanted%:*}" \
+        -P "$here/version_compatible.cmake" "$prefix" 2>&1)" || got="error: $got"
+    [ "$got" = "${wanted#*:}" ] ||
+        fail "find_package(VantorelCamera ${wanted%:*}): compatible is '$got', not ${wanted#*:}"
+done
+
+# A CMake project of someone else's. With the example to build, that is the example; without,
+# a consumer of the whole surface.
+if [ "$example" != --example ]; then
+    if quietly "find_package(VantorelCamera 0.1) failed" cmake -S "$here" -B "$work/consumer" \
+        -G Ninja -DCMAKE_PREFIX_PATH="$prefix"; then
+        quietly "the consumer did not build" cmake --build "$work/consumer" &&
+            quietly "the consumer built with CMake failed" "$work/consumer/surface"
+    fi
 fi
-consumer 1.0 >/dev/null 2>&1 && fail "find_package(VantorelCamera 1.0) accepted version 0.1"
 
 # With pkg-config, and in C++17: the headers ask for no more.
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"

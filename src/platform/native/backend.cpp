@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/native/display_probe.h"
@@ -37,10 +38,41 @@ static bool requestedByName(std::string_view driver) {
     return false;
 }
 
+static bool isAbsolutePath(const char* path) {
+    return path != nullptr && path[0] == '/';
+}
+
+// libwayland finds a compositor through a socket handed over in WAYLAND_SOCKET, an absolute
+// WAYLAND_DISPLAY, or else a socket in XDG_RUNTIME_DIR, which must then be an absolute path.
+static bool waylandCanBeReached() {
+    return std::getenv("WAYLAND_SOCKET") != nullptr ||
+           isAbsolutePath(std::getenv("WAYLAND_DISPLAY")) ||
+           isAbsolutePath(std::getenv("XDG_RUNTIME_DIR"));
+}
+
+// When X11 fails SDL tries Wayland, and libwayland then prints "XDG_RUNTIME_DIR is invalid or
+// not set" where it has no runtime folder: a line that tells a user without a desktop session
+// nothing. Where Wayland cannot be reached, SDL is offered its other drivers only, in its own
+// order; a driver list the user set is left alone.
+static void leaveOutUnreachableWayland() {
+    if (SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr || waylandCanBeReached()) {
+        return;
+    }
+    std::string drivers;
+    for (int index = 0; index < SDL_GetNumVideoDrivers(); ++index) {
+        const char* driver = SDL_GetVideoDriver(index);
+        if (driver != nullptr && SDL_strcasecmp(driver, "wayland") != 0) {
+            drivers += (drivers.empty() ? "" : ",") + std::string(driver);
+        }
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
 static bool startVideo() {
     // The program closes its window itself, and decides itself when to minimise it.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    leaveOutUnreachableWayland();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "Vantorel: cannot start the video subsystem: %s\n", SDL_GetError());
         return false;

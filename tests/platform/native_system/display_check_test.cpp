@@ -81,6 +81,18 @@ TEST(DisplayCheck, NoDisplayNamedSaysWhichVariablesToSet) {
     EXPECT_NE(said.find("neither DISPLAY nor WAYLAND_DISPLAY is set"), std::string::npos) << said;
 }
 
+// libwayland's own complaint about the runtime folder says nothing to a user without a
+// desktop session: only the program's reason is shown.
+TEST(DisplayCheck, NoRuntimeFolderAddsNoLineOfLibwayland) {
+    for (const char* runtimeFolder : {"", "relative/folder"}) {
+        const std::string said = refusalWith("XDG_RUNTIME_DIR", runtimeFolder);
+        EXPECT_EQ(said.find("XDG_RUNTIME_DIR is invalid"), std::string::npos)
+            << "XDG_RUNTIME_DIR=" << runtimeFolder << ": " << said;
+        EXPECT_NE(said.find("neither DISPLAY nor WAYLAND_DISPLAY is set"), std::string::npos)
+            << said;
+    }
+}
+
 TEST(DisplayCheck, ADisplayWhereNoServerAnswersIsNamed) {
     const std::string display = unusedDisplay();
     const std::string said = refusalWith("DISPLAY", display);

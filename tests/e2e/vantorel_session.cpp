@@ -51,7 +51,7 @@ std::string firstFrameUnmet(const Picture& image) {
 }  // namespace
 
 void VantorelSession::SetUp() {
-    x_ = std::make_unique<XServer>(SCREEN_WIDTH, SCREEN_HEIGHT);
+    x_ = std::make_unique<XServer>(screenWidth_, screenHeight_);
     scratch_ = std::make_unique<TemporaryFolder>("vantorel-e2e");
     folder_ = scratch_->path();
     for (const char* name : ASSET_NAMES) {
@@ -86,8 +86,11 @@ void VantorelSession::startProgram(const std::string& program,
         environmentWith("SDL_VIDEODRIVER", "", environmentWith("DISPLAY", x_->displayName()));
     environment = environmentWith("VANTOREL_DATA_DIR", "", environment);
     environment = environmentWith("XDG_DATA_HOME", (folder_ / "data-home").string(), environment);
-    options.environment =
-        environmentWith("XDG_DATA_DIRS", (folder_ / "data-dirs").string(), environment);
+    environment = environmentWith("XDG_DATA_DIRS", (folder_ / "data-dirs").string(), environment);
+    for (const auto& [name, value] : environmentChanges_) {
+        environment = environmentWith(name, value, environment);
+    }
+    options.environment = environment;
     options.stderrPath = (folder_ / "stderr.txt").string();
     program_ = std::make_unique<ChildProcess>(options);
 }

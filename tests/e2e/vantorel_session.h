@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -74,6 +75,13 @@ class VantorelSession : public ::testing::Test {
 
     std::string programStderr() const;
     std::filesystem::path screenshotPath(const std::string& step) const;
+
+    // Set before SetUp to run on a screen of another size.
+    int screenWidth_ = SCREEN_WIDTH;
+    int screenHeight_ = SCREEN_HEIGHT;
+    // Variables set (or, with an empty value, removed) in the program's environment after the
+    // session's own, for a test that starts it on another desktop.
+    std::vector<std::pair<std::string, std::string>> environmentChanges_;
 
     std::unique_ptr<XServer> x_;
     std::unique_ptr<TemporaryFolder> scratch_;

@@ -11,6 +11,7 @@
 
 #include "platform/journal/hooks.h"
 #include "platform/native/backend.h"
+#include "platform/native/first_buffer.h"
 #include "platform/native/scan_codes.h"
 #include "platform/native/window_icon.h"
 #include "platform/window.h"
@@ -206,6 +207,9 @@ BOOL ShowWindow(HWND handle, int command) {
     }
     const bool wasShown = isShown(*window);
     SDL_ShowWindow(window->sdlWindow);
+    if (!wasShown) {
+        presentFirstBuffer(*window);
+    }
     if (command == SW_MINIMIZE) {
         SDL_MinimizeWindow(window->sdlWindow);
     } else {
@@ -289,6 +293,7 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
     }
     if ((flags & SWP_SHOWWINDOW) != 0 && !isShown(*window)) {
         SDL_ShowWindow(window->sdlWindow);
+        presentFirstBuffer(*window);
     }
     return TRUE;
 }

@@ -5,28 +5,28 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages that building and running the program needs (scripts/run installs these
-# alone): the tools, the program's libraries, the font its overlay resolves to, and the SVG
-# renderer that draws the icon's pictures; for Wayland, the libraries SDL loads there (EGL,
-# libdecor with the plugin that draws the window's frame).
+# alone): the tools, the program's libraries (Xlib among them, for the desktop's text scale in
+# the X resources), the font its overlay resolves to, and the SVG renderer that draws the
+# icon's pictures; for Wayland, the libraries SDL loads there (EGL, libdecor with the plugin
+# that draws the window's frame).
 PROGRAM_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libepoxy-dev libturbojpeg0-dev libfreetype-dev libfontconfig-dev libpng-dev
-  librsvg2-bin fonts-liberation2
+  librsvg2-bin fonts-liberation2 libx11-dev
   libwayland-client0 libwayland-cursor0 libwayland-egl1 libxkbcommon0 libegl1 libegl-mesa0
   libdecor-0-0 libdecor-0-plugin-1-cairo
 )
 # The fuzz targets of the readers: clang with libFuzzer and the sanitizers' runtimes.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
-# What building and running the tests needs on top: the test and benchmark libraries, Xlib
-# with its DAMAGE extension and zlib for the tests that read the screen and count frames, a
-# virtual display (with the core fonts that
-# SDL's message box asks the X server for), X tools to drive it, and the validators and
-# packaging tools of the install checks (the manual page reader and lintian among them),
-# Doxygen for the camera package's API reference, and weston, the Wayland compositor the
-# end-to-end tests run the program on.
+# What building and running the tests needs on top: the test and benchmark libraries, Xlib's
+# DAMAGE extension and zlib for the tests that read the screen and count frames, a virtual
+# display (with the core fonts that SDL's message box asks the X server for), X tools to drive
+# it and set its resources (xrdb), the validators and packaging tools of the install checks
+# (the manual page reader and lintian among them), Doxygen for the camera package's API
+# reference, and weston, the Wayland compositor the end-to-end tests run the program on.
 TEST_PACKAGES=(
-  libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxdamage-dev zlib1g-dev
-  xvfb xauth xfonts-base xdotool x11-utils x11-xkb-utils weston
+  libgtest-dev libgmock-dev libbenchmark-dev libxdamage-dev zlib1g-dev
+  xvfb xauth xfonts-base xdotool x11-utils x11-xkb-utils x11-xserver-utils weston
   desktop-file-utils appstream dpkg-dev file man-db lintian
   doxygen
 )

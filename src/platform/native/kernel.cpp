@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Zlib
-// Kernel and GDI services over Linux: the monotonic clock, thread affinity and the display's
+// Kernel and GDI services over Linux: the monotonic clock, thread affinity and the desktop's
 // dots per inch.
 
 #include <pthread.h>
@@ -9,18 +9,16 @@
 
 #include <SDL.h>
 
-#include <cmath>
-
 #include "platform/journal/hooks.h"
 #include "platform/kernel.h"
 #include "platform/native/backend.h"
+#include "platform/native/desktop_scale.h"
 
 // The pseudo-handles of the system: they always mean the calling process and thread.
 static const HANDLE CURRENT_PROCESS = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 static const HANDLE CURRENT_THREAD = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-2));
 
 static constexpr int MASK_BITS = 8 * sizeof(DWORD_PTR);
-static constexpr int UNKNOWN_DPI = 96;
 
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
     if (frequency == nullptr) {
@@ -146,12 +144,7 @@ int GetDeviceCaps(HDC context, int index) {
     if (!isContext(context) || index != LOGPIXELSY) {
         return 0;
     }
-    float verticalDpi = 0.0f;
-    if (SDL_GetDisplayDPI(displayOf(context), nullptr, nullptr, &verticalDpi) != 0 ||
-        !(verticalDpi > 0.0f)) {
-        return UNKNOWN_DPI;
-    }
-    return static_cast<int>(std::lround(verticalDpi));
+    return desktopDotsPerInch(displayOf(context));
 }
 
 int ReleaseDC(HWND, HDC context) {

@@ -7,8 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include "native_window.h"
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "child_process.h"
 #include "platform/kernel.h"
+#include "temporary_folder.h"
+#include "x_server.h"
+// Last: it brings X11's headers, whose macros clash with names in the others.
+#include "native_window.h"
 
 TEST(NativeKernel, CounterCountsNanosecondsOfTheMonotonicClock) {
     LARGE_INTEGER frequency;
@@ -67,4 +75,41 @@ TEST_F(NativeWindowTest, ScreenDpiIsTheDisplaysOr96WhenItHasNone) {
                              : 96;
     EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSY), expected);
     EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+}
+
+// The desktop's scale as X11 desktops publish it: Xft.dpi in the server's resources.
+TEST(NativeKernel, ScreenDpiIsTheDesktopsXftDpiWhenItIsANumber) {
+    const XServer server(320, 240);
+    const TemporaryFolder scratch("vantorel-xft-dpi");
+    const std::string resources = (scratch.path() / "resources").string();
+    const struct {
+        const char* line;
+        int dpi;
+    } cases[] = {{"Xft.dpi: 192", 192},   {"Xft.dpi:\t144.4 ", 144}, {"Xft.dpi: 0", 96},
+                 {"Xft.dpi: -120", 96},   {"Xft.dpi: large", 96},    {"Xft.dpi: 1e30", 96},
+                 {"Xft.antialias: 1", 96}};
+    for (const auto& entry : cases) {
+        std::ofstream(resources) << entry.line << "\n";
+        ASSERT_TRUE(
+            runTool({"xrdb", "-load", resources}, environmentWith("DISPLAY", server.displayName()))
+                .succeeded());
+        const ForkedRun run =
+            runForked(environmentWith("SDL_VIDEODRIVER", "",
+                                      environmentWith("DISPLAY", server.displayName())),
+                      [] {
+                          WNDCLASSEXA windowClass = {};
+                          windowClass.cbSize = 48;
+                          windowClass.lpfnWndProc = DefWindowProcA;
+                          windowClass.lpszClassName = "D3D9WindowClass";
+                          if (RegisterClassExA(&windowClass) == 0) {
+                              return 1;
+                          }
+                          const HDC screen = GetDC(nullptr);
+                          std::printf("%d", GetDeviceCaps(screen, LOGPIXELSY));
+                          ReleaseDC(nullptr, screen);
+                          UnregisterClassA("D3D9WindowClass", nullptr);
+                          return 0;
+                      });
+        EXPECT_EQ(run.output, std::to_string(entry.dpi)) << entry.line << "; " << run.errors;
+    }
 }

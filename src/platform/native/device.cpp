@@ -1,12 +1,7 @@
 // SPDX-License-Identifier: Zlib
 #include "platform/native/device.h"
-#include "platform/native/ref_counted.h"
-
-#include <algorithm>
-#include <vector>
 
 #include "platform/native/gl_context.h"
-#include "platform/native/gl_helpers.h"
 #include "platform/native/size_limits.h"
 
 // Without robustness a context can never be reset under the program.
@@ -39,13 +34,11 @@ NativeDevice* NativeDevice::create(NativeWindow& window, D3DPRESENT_PARAMETERS* 
 NativeDevice::NativeDevice(NativeWindow& window, SDL_GLContext context)
     : readResetStatus(graphicsResetStatus), window_(window), context_(context) {
     glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
-    applyDefaultRenderStates();
 }
 
 NativeDevice::~NativeDevice() {
-    makeContextCurrent();
-    freeFramebuffer(resolved_);
-    freeFramebuffer(target_);
+    SDL_GL_MakeCurrent(window_.sdlWindow, context_);
+    freeFramebuffers();
     // A released device gives the window back from full screen.
     leaveDesktopFullScreen(window_);
     SDL_GL_MakeCurrent(window_.sdlWindow, nullptr);
@@ -56,352 +49,42 @@ NativeDevice* nativeDevice(IDirect3DDevice9* device) {
     return dynamic_cast<NativeDevice*>(device);
 }
 
-void NativeDevice::makeContextCurrent() {
-    SDL_GL_MakeCurrent(window_.sdlWindow, context_);
+HWND NativeDevice::deviceWindow() {
+    return windowHandle(window_);
 }
 
-void NativeDevice::applyDefaultRenderStates() {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glStencilMask(0xFF);
-    // The picture is not mirrored between the two conventions (clip y up on both, rows blitted
-    // as they are), so what the viewer sees clockwise is clockwise in GL's window space too.
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(GL_CW);
-}
-
-HRESULT NativeDevice::GetDeviceCaps(D3DCAPS9* caps) {
-    if (caps == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    const GLint anisotropy = maxTextureAnisotropy();
-    caps->RasterCaps = anisotropy > 0 ? D3DPRASTERCAPS_ANISOTROPY : 0;
-    caps->MaxAnisotropy = static_cast<DWORD>(std::max(anisotropy, 1));
-    return D3D_OK;
-}
-
-// Lost while the context reports a reset; once that clears, only Reset brings it back. A Reset
-// that failed leaves the device waiting for another.
-HRESULT NativeDevice::TestCooperativeLevel() {
-    if (readResetStatus != nullptr && readResetStatus() != GL_NO_ERROR) {
-        contextLost_ = true;
-        return D3DERR_DEVICELOST;
-    }
-    if (contextLost_) {
-        contextLost_ = false;
-        awaitingReset_ = true;
-    }
-    return awaitingReset_ ? D3DERR_DEVICENOTRESET : D3D_OK;
-}
-
-HRESULT NativeDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
-    if (contextLost_) {
-        return D3DERR_DEVICELOST;
-    }
-    const HRESULT result = applyPresentParameters(parameters);
-    awaitingReset_ = FAILED(result);
-    return result;
-}
-
-static GLsizei sampleCount(D3DMULTISAMPLE_TYPE type) {
-    return type == D3DMULTISAMPLE_NONE ? 0 : static_cast<GLsizei>(type);
-}
-
-static bool offersSamples(GLenum format, GLsizei samples) {
-    const std::vector<GLint> counts = renderbufferSampleCounts(format);
-    return std::find(counts.begin(), counts.end(), samples) != counts.end();
-}
-
-bool NativeDevice::validPresentParameters(const D3DPRESENT_PARAMETERS& parameters) const {
-    const bool formatKnown = parameters.BackBufferFormat == D3DFMT_X8R8G8B8 ||
-                             parameters.BackBufferFormat == D3DFMT_A8R8G8B8 ||
-                             (parameters.Windowed && parameters.BackBufferFormat == D3DFMT_UNKNOWN);
-    const bool depthKnown =
-        !parameters.EnableAutoDepthStencil || parameters.AutoDepthStencilFormat == D3DFMT_D24S8;
-    const GLsizei samples = sampleCount(parameters.MultiSampleType);
-    // One quality level per sample count; the non-maskable type is not offered.
-    const bool samplesKnown =
-        parameters.MultiSampleQuality == 0 &&
-        (samples == 0 ||
-         (samples >= 2 && samples <= 16 && offersSamples(GL_RGBA8, samples) &&
-          (!parameters.EnableAutoDepthStencil || offersSamples(GL_DEPTH24_STENCIL8, samples))));
-    const HWND window = windowHandle(window_);
-    return formatKnown && depthKnown && samplesKnown && parameters.BackBufferCount <= 1 &&
-           (parameters.hDeviceWindow == nullptr || parameters.hDeviceWindow == window);
-}
-
-// The size asked for, or the client area's where a side is 0, within what GL can draw and the
-// memory a back buffer may take.
-static PixelSize backBufferSize(const D3DPRESENT_PARAMETERS& parameters, int clientWidth,
-                                int clientHeight) {
-    const PixelSize asked = {
-        parameters.BackBufferWidth != 0 ? parameters.BackBufferWidth
-                                        : static_cast<std::uint32_t>(std::max(clientWidth, 1)),
-        parameters.BackBufferHeight != 0 ? parameters.BackBufferHeight
-                                         : static_cast<std::uint32_t>(std::max(clientHeight, 1))};
-    const std::uint64_t bytesPerPixel =
-        backBufferBytesPerPixel(static_cast<std::uint32_t>(sampleCount(parameters.MultiSampleType)),
-                                parameters.EnableAutoDepthStencil != FALSE);
-    return fitWithinLimits(asked, backBufferSideLimit(), bytesPerPixel, BACK_BUFFER_BYTE_LIMIT);
+void NativeDevice::clientSize(int& width, int& height) {
+    SDL_GL_GetDrawableSize(window_.sdlWindow, &width, &height);
 }
 
 bool NativeDevice::applyPresentationMode(const D3DPRESENT_PARAMETERS& parameters) {
-    return parameters.Windowed ? leaveDesktopFullScreen(window_) : enterDesktopFullScreen(window_);
-}
-
-// Builds the new back buffer before freeing the old one, so a reset that fails leaves the
-// device as it was.
-HRESULT NativeDevice::applyPresentParameters(D3DPRESENT_PARAMETERS* parameters) {
-    if (parameters == nullptr || !validPresentParameters(*parameters)) {
-        return D3DERR_INVALIDCALL;
+    if (!(parameters.Windowed ? leaveDesktopFullScreen(window_)
+                              : enterDesktopFullScreen(window_))) {
+        return false;
     }
-    if (!applyPresentationMode(*parameters)) {
-        return D3DERR_NOTAVAILABLE;
-    }
-    D3DPRESENT_PARAMETERS applied = *parameters;
-    int clientWidth = 0;
-    int clientHeight = 0;
-    SDL_GL_GetDrawableSize(window_.sdlWindow, &clientWidth, &clientHeight);
-    const PixelSize size = backBufferSize(applied, clientWidth, clientHeight);
-    applied.BackBufferWidth = size.width;
-    applied.BackBufferHeight = size.height;
-    Framebuffer next;
-    if (!makeFramebuffer(next, static_cast<GLsizei>(applied.BackBufferWidth),
-                         static_cast<GLsizei>(applied.BackBufferHeight),
-                         sampleCount(applied.MultiSampleType), applied.EnableAutoDepthStencil)) {
-        glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
-        return E_OUTOFMEMORY;
-    }
-    freeFramebuffer(resolved_);
-    freeFramebuffer(target_);
-    target_ = next;
     // Not every driver can turn the retrace wait off or on; presenting works either way.
-    SDL_GL_SetSwapInterval(applied.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-    glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
-    glViewport(0, 0, target_.width, target_.height);
-    // A new depth-stencil buffer holds anything; cleared, its stencil holds one known value.
-    uniformStencil_.reset();
-    if (target_.depthStencil != 0) {
-        Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
-    }
-    applied.BackBufferCount = 1;
-    parameters_ = applied;
-    *parameters = applied;
-    return D3D_OK;
+    SDL_GL_SetSwapInterval(parameters.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0
+                                                                                            : 1);
+    return true;
 }
 
-static GLuint makeRenderbuffer(GLenum format, GLsizei width, GLsizei height, GLsizei samples) {
-    GLuint renderbuffer = 0;
-    glGenRenderbuffers(1, &renderbuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-    if (samples > 0) {
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
-    } else {
-        glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
-    }
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    return renderbuffer;
+bool NativeDevice::contextLost() {
+    return readResetStatus != nullptr && readResetStatus() != GL_NO_ERROR;
 }
 
-bool NativeDevice::makeFramebuffer(Framebuffer& target, GLsizei width, GLsizei height,
-                                   GLsizei samples, bool withDepthStencil) {
-    glReportedError();
-    target = Framebuffer();
-    target.width = width;
-    target.height = height;
-    target.samples = samples;
-    glGenFramebuffers(1, &target.framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    target.color = makeRenderbuffer(GL_RGBA8, width, height, samples);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target.color);
-    if (withDepthStencil) {
-        target.depthStencil = makeRenderbuffer(GL_DEPTH24_STENCIL8, width, height, samples);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                  target.depthStencil);
-    }
-    const bool complete =
-        glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && !glReportedError();
-    if (!complete) {
-        freeFramebuffer(target);
-    }
-    return complete;
-}
-
-void NativeDevice::freeFramebuffer(Framebuffer& target) {
-    if (target.framebuffer != 0) {
-        glDeleteFramebuffers(1, &target.framebuffer);
-    }
-    if (target.color != 0) {
-        glDeleteRenderbuffers(1, &target.color);
-    }
-    if (target.depthStencil != 0) {
-        glDeleteRenderbuffers(1, &target.depthStencil);
-    }
-    target = Framebuffer();
-}
-
-static void clearColor(D3DCOLOR color) {
-    glClearColor(colorChannel(color, 16), colorChannel(color, 8), colorChannel(color, 0),
-                 colorChannel(color, 24));
-}
-
-// Rectangles count from the top-left corner, GL's scissor from the bottom-left one.
-static void clearRect(const D3DRECT& rect, GLsizei height, GLbitfield mask) {
-    if (rect.x2 <= rect.x1 || rect.y2 <= rect.y1) {
-        return;
-    }
-    glScissor(rect.x1, height - rect.y2, rect.x2 - rect.x1, rect.y2 - rect.y1);
-    glClear(mask);
-}
-
-// The stencil value a clear writes: its own when it clears the stencil. A depth clear of the
-// whole target writes the value the stencil already holds everywhere, where there is one: the
-// stencil reads the same afterwards, and the driver fills whole depth-stencil values instead
-// of reading and rewriting every sample to keep its stencil bits.
-std::optional<GLint> NativeDevice::stencilToClear(DWORD rectCount, DWORD flags,
-                                                  DWORD stencil) const {
-    if ((flags & D3DCLEAR_STENCIL) != 0) {
-        return static_cast<GLint>(stencil & 0xFF);
-    }
-    if ((flags & D3DCLEAR_ZBUFFER) != 0 && rectCount == 0) {
-        return uniformStencil_;
-    }
-    return std::nullopt;
-}
-
-void NativeDevice::noteStencilCleared(DWORD rectCount, GLint stencil) {
-    if (rectCount == 0) {
-        uniformStencil_ = stencil;
-    } else if (uniformStencil_ != stencil) {
-        uniformStencil_.reset();
-    }
-}
-
-// Clears whatever the current write masks say, so they are opened for the clear and put back.
-HRESULT NativeDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
-                            float z, DWORD stencil) {
-    const DWORD known = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
-    const bool needsDepth = (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0;
-    if (flags == 0 || (flags & ~known) != 0 || (needsDepth && target_.depthStencil == 0) ||
-        (rectCount > 0 && rects == nullptr)) {
-        return D3DERR_INVALIDCALL;
-    }
-    GLboolean colorMask[4];
-    GLboolean depthMask = GL_TRUE;
-    GLint stencilMask = 0;
-    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-    glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
-    glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
-
-    GLbitfield mask = 0;
-    if ((flags & D3DCLEAR_TARGET) != 0) {
-        clearColor(color);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        mask |= GL_COLOR_BUFFER_BIT;
-    }
-    if ((flags & D3DCLEAR_ZBUFFER) != 0) {
-        glClearDepth(std::clamp(z, 0.0f, 1.0f));
-        glDepthMask(GL_TRUE);
-        mask |= GL_DEPTH_BUFFER_BIT;
-    }
-    if (const std::optional<GLint> stencilValue = stencilToClear(rectCount, flags, stencil)) {
-        glClearStencil(*stencilValue);
-        glStencilMask(0xFF);
-        mask |= GL_STENCIL_BUFFER_BIT;
-    }
-    if (rectCount == 0) {
-        glDisable(GL_SCISSOR_TEST);
-        glClear(mask);
-    } else {
-        glEnable(GL_SCISSOR_TEST);
-        for (DWORD i = 0; i < rectCount; ++i) {
-            clearRect(rects[i], target_.height, mask);
-        }
-    }
-    if ((flags & D3DCLEAR_STENCIL) != 0) {
-        noteStencilCleared(rectCount, static_cast<GLint>(stencil & 0xFF));
-    }
-    glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
-    glDepthMask(depthMask);
-    glStencilMask(static_cast<GLuint>(stencilMask));
-    setCapability(GL_SCISSOR_TEST, scissor == GL_TRUE);
-    return D3D_OK;
-}
-
-HRESULT NativeDevice::BeginScene() {
-    if (inScene_) {
-        return D3DERR_INVALIDCALL;
-    }
-    inScene_ = true;
-    return D3D_OK;
-}
-
-HRESULT NativeDevice::EndScene() {
-    if (!inScene_) {
-        return D3DERR_INVALIDCALL;
-    }
-    inScene_ = false;
-    return D3D_OK;
-}
-
-// A multisampled blit cannot scale: into a window of another size the back buffer is first
-// resolved at its own size, then stretched.
-void NativeDevice::resolveInto(GLint windowWidth, GLint windowHeight) {
-    const bool sameSize = windowWidth == target_.width && windowHeight == target_.height;
-    GLuint source = target_.framebuffer;
-    if (target_.samples > 0 && !sameSize) {
-        if (resolved_.width != target_.width || resolved_.height != target_.height) {
-            freeFramebuffer(resolved_);
-            makeFramebuffer(resolved_, target_.width, target_.height, 0, false);
-        }
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.framebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_.framebuffer);
-        glBlitFramebuffer(0, 0, target_.width, target_.height, 0, 0, target_.width, target_.height,
-                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        source = resolved_.framebuffer;
-    }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, target_.width, target_.height, 0, 0, windowWidth, windowHeight,
-                      GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
-}
-
-// The whole back buffer into the device's own window; the discard swap effect takes no
-// rectangles.
-HRESULT NativeDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindow,
-                              const RGNDATA* dirtyRegion) {
-    if (sourceRect != nullptr || destRect != nullptr || dirtyRegion != nullptr ||
-        (destWindow != nullptr && destWindow != windowHandle(window_))) {
-        return D3DERR_INVALIDCALL;
-    }
-    if (contextLost_ || awaitingReset_) {
-        return D3DERR_DEVICELOST;
-    }
-    // The window system sizes its buffers for the window to its client area: a window beyond
-    // the limit, which the backend sizes back when it hears of it, is not drawn into. Its
-    // latest size is asked for now, not at the frame's start, since a resize may have come
-    // while the frame was drawn.
+// The window system sizes its buffers for the window to its client area: a window beyond the
+// limit, which the backend sizes back when it hears of it, is not drawn into. Its latest size
+// is asked for now, not at the frame's start, since a resize may have come while the frame
+// was drawn.
+bool NativeDevice::presentationSize(int& width, int& height) {
     SDL_PumpEvents();
     if (!withinClientSizeLimit(window_)) {
-        return D3D_OK;
+        return false;
     }
-    int windowWidth = 0;
-    int windowHeight = 0;
-    SDL_GL_GetDrawableSize(window_.sdlWindow, &windowWidth, &windowHeight);
-    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-    glDisable(GL_SCISSOR_TEST);
-    if (windowWidth > 0 && windowHeight > 0) {
-        resolveInto(windowWidth, windowHeight);
-    }
+    SDL_GL_GetDrawableSize(window_.sdlWindow, &width, &height);
+    return true;
+}
+
+void NativeDevice::swapBuffers() {
     SDL_GL_SwapWindow(window_.sdlWindow);
-    glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
-    setCapability(GL_SCISSOR_TEST, scissor == GL_TRUE);
-    return D3D_OK;
 }

@@ -9,11 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/common/ref_counted.h"
 #include "platform/direct3d.h"
+#include "platform/gl/gl_dialect.h"
 #include "platform/native/backend.h"
 #include "platform/native/device.h"
 #include "platform/native/gl_context.h"
-#include "platform/native/ref_counted.h"
 
 struct AdapterCapabilities {
     std::vector<GLint> colorSamples;

@@ -9,11 +9,11 @@
 #include <array>
 #include <cstring>
 
+#include "platform/common/ref_counted.h"
 #include "platform/directinput.h"
 #include "platform/journal/hooks.h"
 #include "platform/native/backend.h"
 #include "platform/native/press_latch.h"
-#include "platform/native/ref_counted.h"
 #include "platform/native/scan_codes.h"
 
 static constexpr HRESULT DIERR_INVALIDPARAM = E_INVALIDARG;

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "platform/native/gl_helpers.h"
+#include "platform/gl/gl_helpers.h"
 
 static bool mapsOnlyWithABuffer() {
     const char* driver = SDL_GetCurrentVideoDriver();

@@ -42,23 +42,3 @@ SDL_GLContext createCoreContext(SDL_Window* window) {
     }
     return context;
 }
-
-std::vector<GLint> renderbufferSampleCounts(GLenum internalFormat) {
-    GLint count = 0;
-    glGetInternalformativ(GL_RENDERBUFFER, internalFormat, GL_NUM_SAMPLE_COUNTS, 1, &count);
-    std::vector<GLint> samples(static_cast<std::size_t>(count > 0 ? count : 0));
-    if (count > 0) {
-        glGetInternalformativ(GL_RENDERBUFFER, internalFormat, GL_SAMPLES, count, samples.data());
-    }
-    return samples;
-}
-
-GLint maxTextureAnisotropy() {
-    if (epoxy_gl_version() < 46 && !epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic") &&
-        !epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
-        return 0;
-    }
-    GLfloat anisotropy = 0.0f;
-    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &anisotropy);
-    return static_cast<GLint>(anisotropy);
-}

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/common/ref_counted.h"
 #include "platform/direct3d.h"
-#include "platform/native/ref_counted.h"
+#include "platform/gl/gl_dialect.h"
 #include "platform/web/backend.h"
 #include "platform/web/device.h"
 

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
+#include "platform/common/ref_counted.h"
 #include "platform/directinput.h"
 #include "platform/journal/hooks.h"
-#include "platform/native/ref_counted.h"
 #include "platform/web/backend.h"
 
 static constexpr HRESULT DIERR_INVALIDPARAM = E_INVALIDARG;

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "native_device_fixture.h"
-#include "platform/native/texture_object.h"
+#include "platform/gl/texture.h"
 #include "platform/readers/jpeg_samples.h"
 #include "platform/readers/texture_mipmaps.h"
 
@@ -23,7 +23,7 @@ struct JpegCase {
 class TextureTest : public NativeDeviceTest {
   protected:
     // A level's texels, rows packed, as the texture holds them.
-    static std::vector<BYTE> levelTexels(NativeTexture* texture, UINT level) {
+    static std::vector<BYTE> levelTexels(GlTexture* texture, UINT level) {
         std::vector<BYTE> texels(texture->pitch(level) * texture->levelHeight(level));
         texture->readLevel(level, texels.data(), texture->pitch(level));
         return texels;
@@ -65,7 +65,7 @@ TEST_F(TextureTest, JpegFilesLoadWithACompleteChainOrFailCleanly) {
             continue;
         }
         ASSERT_EQ(result, D3D_OK);
-        NativeTexture* loaded = nativeTexture(texture);
+        GlTexture* loaded = glTexture(texture);
         ASSERT_NE(loaded, nullptr);
         ASSERT_EQ(loaded->levels(), completeMipCount(jpeg.width, jpeg.height));
         EXPECT_EQ(loaded->levelWidth(0), static_cast<UINT>(jpeg.width));
@@ -111,7 +111,7 @@ TEST_F(TextureTest, ALockedLevelHasARealRowPitchAndUnlockingFillsTheLevelsBelow)
     ASSERT_EQ(surface->UnlockRect(), D3D_OK);
     EXPECT_EQ(surface->UnlockRect(), D3DERR_INVALIDCALL) << "not locked";
 
-    NativeTexture* blank = nativeTexture(texture);
+    GlTexture* blank = glTexture(texture);
     ASSERT_EQ(blank->levels(), 2u);
     std::vector<BYTE> top = levelTexels(blank, 0);
     EXPECT_EQ(std::vector<BYTE>(top.begin(), top.begin() + 3), (std::vector<BYTE>{10, 20, 30}));

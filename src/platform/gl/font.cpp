@@ -1,23 +1,21 @@
 // SPDX-License-Identifier: Zlib
-// The overlay font on the web device: the glyph atlas the native font code baked at build time
-// for this font request, drawn as on the desktop.
-
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <string>
 #include <vector>
 
-#include "platform/common/glyph_atlas_file.h"
 #include "platform/d3dx.h"
+#include "platform/gl/backend_files.h"
+#include "platform/gl/device.h"
+#include "platform/gl/gl_dialect.h"
+#include "platform/gl/gl_helpers.h"
+#include "platform/common/ref_counted.h"
 #include "platform/readers/font_layout.h"
-#include "platform/web/device.h"
 
 namespace {
 
-constexpr const char* TEXT_VERTEX_SHADER = R"(#version 300 es
-precision highp float;
-uniform vec2 targetSize;
+// Both follow the GL's own preamble (version and precision).
+constexpr const char* TEXT_VERTEX_SHADER = R"(uniform vec2 targetSize;
 uniform vec2 atlasSize;
 in vec2 position;
 in vec2 atlasPosition;
@@ -30,9 +28,7 @@ void main() {
 }
 )";
 
-constexpr const char* TEXT_FRAGMENT_SHADER = R"(#version 300 es
-precision highp float;
-uniform sampler2D atlas;
+constexpr const char* TEXT_FRAGMENT_SHADER = R"(uniform sampler2D atlas;
 uniform vec4 color;
 in vec2 atlasCoordinate;
 out vec4 fragment;
@@ -46,54 +42,26 @@ constexpr GLuint ATLAS_POSITION_LOCATION = 1;
 constexpr int FLOATS_PER_VERTEX = 4;
 constexpr int VERTICES_PER_QUAD = 6;
 
-GLuint compiledShader(GLenum kind, const char* source) {
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE) {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 GLuint textProgram() {
-    GLuint vertex = compiledShader(GL_VERTEX_SHADER, TEXT_VERTEX_SHADER);
-    GLuint fragment = compiledShader(GL_FRAGMENT_SHADER, TEXT_FRAGMENT_SHADER);
+    const AttributeBinding attributes[] = {{POSITION_LOCATION, "position"},
+                                           {ATLAS_POSITION_LOCATION, "atlasPosition"}};
+    const std::string vertexSource = std::string(shaderPreamble()) + TEXT_VERTEX_SHADER;
+    const std::string fragmentSource = std::string(shaderPreamble()) + TEXT_FRAGMENT_SHADER;
+    GLuint vertex = compileShader(GL_VERTEX_SHADER, vertexSource.c_str(), nullptr);
+    GLuint fragment = compileShader(GL_FRAGMENT_SHADER, fragmentSource.c_str(), nullptr);
     GLuint program = 0;
     if (vertex != 0 && fragment != 0) {
-        program = glCreateProgram();
-        glAttachShader(program, vertex);
-        glAttachShader(program, fragment);
-        glBindAttribLocation(program, POSITION_LOCATION, "position");
-        glBindAttribLocation(program, ATLAS_POSITION_LOCATION, "atlasPosition");
-        glLinkProgram(program);
-        GLint linked = GL_FALSE;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (linked != GL_TRUE) {
-            glDeleteProgram(program);
-            program = 0;
-        }
+        program = linkProgram(vertex, fragment, attributes, nullptr);
     }
     glDeleteShader(vertex);
     glDeleteShader(fragment);
     return program;
 }
 
-void enable(GLenum capability, GLboolean on) {
-    if (on) {
-        glEnable(capability);
-    } else {
-        glDisable(capability);
-    }
-}
-
 // The device state that drawing text changes, put back afterwards.
 struct TextDrawingState {
     GLboolean blend, depthTest, cullFace, scissorTest;
-    GLint blendFunctions[4];
+    BlendFunctions blendFunctions;
     GLint scissorBox[4];
     GLint program, vertexArray, arrayBuffer, activeTexture, texture, sampler;
 
@@ -102,10 +70,7 @@ struct TextDrawingState {
         depthTest = glIsEnabled(GL_DEPTH_TEST);
         cullFace = glIsEnabled(GL_CULL_FACE);
         scissorTest = glIsEnabled(GL_SCISSOR_TEST);
-        glGetIntegerv(GL_BLEND_SRC_RGB, &blendFunctions[0]);
-        glGetIntegerv(GL_BLEND_DST_RGB, &blendFunctions[1]);
-        glGetIntegerv(GL_BLEND_SRC_ALPHA, &blendFunctions[2]);
-        glGetIntegerv(GL_BLEND_DST_ALPHA, &blendFunctions[3]);
+        blendFunctions = BlendFunctions::current();
         glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);
         glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
@@ -117,13 +82,11 @@ struct TextDrawingState {
     }
 
     void restore() const {
-        enable(GL_BLEND, blend);
-        enable(GL_DEPTH_TEST, depthTest);
-        enable(GL_CULL_FACE, cullFace);
-        enable(GL_SCISSOR_TEST, scissorTest);
-        glBlendFuncSeparate(
-            static_cast<GLenum>(blendFunctions[0]), static_cast<GLenum>(blendFunctions[1]),
-            static_cast<GLenum>(blendFunctions[2]), static_cast<GLenum>(blendFunctions[3]));
+        setCapability(GL_BLEND, blend == GL_TRUE);
+        setCapability(GL_DEPTH_TEST, depthTest == GL_TRUE);
+        setCapability(GL_CULL_FACE, cullFace == GL_TRUE);
+        setCapability(GL_SCISSOR_TEST, scissorTest == GL_TRUE);
+        blendFunctions.apply();
         glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
         glUseProgram(static_cast<GLuint>(program));
         glBindVertexArray(static_cast<GLuint>(vertexArray));
@@ -138,9 +101,9 @@ struct TextDrawingState {
 
 // The glyphs are rasterised once into an atlas texture; each DrawTextA lays its text out
 // into quads in a buffer that only grows, so a frame's text costs no allocation.
-class WebFont final : public RefCounted<ID3DXFont> {
+class GlFont final : public RefCounted<ID3DXFont> {
   public:
-    WebFont(WebDevice* device, const GlyphAtlas& atlas, GLuint program)
+    GlFont(GlDevice* device, const GlyphAtlas& atlas, GLuint program)
         : device_(device), atlas_(atlas), program_(program) {
         device_->AddRef();
         glGenTextures(1, &texture_);
@@ -195,7 +158,7 @@ class WebFont final : public RefCounted<ID3DXFont> {
     HRESULT OnResetDevice() override { return D3D_OK; }
 
   private:
-    ~WebFont() {
+    ~GlFont() {
         glDeleteBuffers(1, &vertexBuffer_);
         glDeleteVertexArrays(1, &vertexArray_);
         glDeleteTextures(1, &texture_);
@@ -246,7 +209,7 @@ class WebFont final : public RefCounted<ID3DXFont> {
         saved.save();
         uploadVertices();
         glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        ALPHA_BLENDING.apply();
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         clipTo(rect);
@@ -255,8 +218,8 @@ class WebFont final : public RefCounted<ID3DXFont> {
                     static_cast<float>(device_->backBufferHeight()));
         glUniform2f(atlasSizeLocation_, static_cast<float>(atlas_.width),
                     static_cast<float>(atlas_.height));
-        glUniform4f(colorLocation_, channel(color, 16), channel(color, 8), channel(color, 0),
-                    channel(color, 24));
+        glUniform4f(colorLocation_, colorChannel(color, 16), colorChannel(color, 8),
+                    colorChannel(color, 0), colorChannel(color, 24));
         glBindTexture(GL_TEXTURE_2D, texture_);
         glBindSampler(0, 0);
         glBindVertexArray(vertexArray_);
@@ -264,11 +227,7 @@ class WebFont final : public RefCounted<ID3DXFont> {
         saved.restore();
     }
 
-    static float channel(D3DCOLOR color, int shift) {
-        return static_cast<float>((color >> shift) & 0xFF) / 255.0f;
-    }
-
-    WebDevice* device_;
+    GlDevice* device_;
     GlyphAtlas atlas_;
     GLuint program_;
     GLuint texture_ = 0;
@@ -282,37 +241,18 @@ class WebFont final : public RefCounted<ID3DXFont> {
     std::vector<float> vertices_;
 };
 
-// Atlases live in the page's fonts folder, one file per font request; a request nobody baked
-// an atlas for has no face, as a missing font has none on the desktop.
-static std::optional<GlyphAtlas> readBakedAtlas(const char* face, int weight, int height,
-                                                bool italic) {
-    const std::string path = "fonts/" + glyphAtlasFileName(face, weight, height, italic);
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "Vantorel: no glyph atlas %s was baked for this page\n", path.c_str());
-        return std::nullopt;
-    }
-    const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(file)),
-                                  std::istreambuf_iterator<char>());
-    std::optional<GlyphAtlas> atlas = decodeGlyphAtlas(bytes);
-    if (!atlas) {
-        std::fprintf(stderr, "Vantorel: %s is not a glyph atlas\n", path.c_str());
-    }
-    return atlas;
-}
-
 HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT, UINT weight, UINT, BOOL italic,
                         DWORD, DWORD, DWORD, DWORD, LPCSTR faceName, ID3DXFont** font) {
     if (font == nullptr) {
         return D3DERR_INVALIDCALL;
     }
     *font = nullptr;
-    WebDevice* web = webDevice(device);
-    if (web == nullptr || faceName == nullptr) {
+    GlDevice* gl = glDevice(device);
+    if (gl == nullptr || faceName == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    std::optional<GlyphAtlas> atlas = readBakedAtlas(
-        faceName, static_cast<int>(std::min(weight, 1000u)), height, italic != FALSE);
+    std::optional<GlyphAtlas> atlas =
+        readGlyphAtlas(faceName, static_cast<int>(std::min(weight, 1000u)), height, italic != FALSE);
     if (!atlas) {
         return E_FAIL;
     }
@@ -320,6 +260,6 @@ HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT, UINT weight,
     if (program == 0) {
         return E_FAIL;
     }
-    *font = new WebFont(web, *atlas, program);
+    *font = new GlFont(gl, *atlas, program);
     return D3D_OK;
 }

@@ -1,25 +1,26 @@
 // SPDX-License-Identifier: Zlib
 #pragma once
 
-// Textures on the native device: a GL texture with its whole mipmap chain, written through
-// surfaces (LockRect and UnlockRect) or from a JPEG file. Native-internal.
+// Textures on the GL device: a GL texture with its whole mipmap chain, written through surfaces
+// (LockRect and UnlockRect) or from an image file. Where GL cannot hand texels back (WebGL),
+// the texture keeps a copy of its levels for locks. Backend-internal.
 
 #include <vector>
 
-#include <epoxy/gl.h>
+#include "gl_api.h"
 
 #include "platform/direct3d.h"
-#include "platform/native/ref_counted.h"
+#include "platform/common/ref_counted.h"
 
-class NativeDevice;
+class GlDevice;
 
-class NativeTexture final : public RefCounted<IDirect3DTexture9> {
+class GlTexture final : public RefCounted<IDirect3DTexture9> {
   public:
     // levels 0 asks for the complete chain; more than that gives the complete chain. Fails
     // with D3DERR_INVALIDCALL for an empty or too large size or a format it does not offer
     // (X8R8G8B8, A8R8G8B8 and L8 are), with E_OUTOFMEMORY when GL cannot hold it.
-    static HRESULT create(NativeDevice* device, UINT width, UINT height, UINT levels,
-                          D3DFORMAT format, NativeTexture** texture);
+    static HRESULT create(GlDevice* device, UINT width, UINT height, UINT levels,
+                          D3DFORMAT format, GlTexture** texture);
 
     HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
 
@@ -31,7 +32,7 @@ class NativeTexture final : public RefCounted<IDirect3DTexture9> {
     // Bytes from one row to the next in a locked level: rows start on 4-byte boundaries.
     std::size_t pitch(UINT level) const;
 
-    // Copies a level out of GL into rows of pitch bytes.
+    // Copies a level out of the texture into rows of pitch bytes.
     void readLevel(UINT level, BYTE* pixels, std::size_t pitch) const;
     // Puts rows of pitch bytes into one level alone.
     void putLevel(UINT level, const BYTE* pixels, std::size_t pitch);
@@ -40,19 +41,21 @@ class NativeTexture final : public RefCounted<IDirect3DTexture9> {
     void writeLevel(UINT level, const BYTE* pixels, std::size_t pitch);
 
   private:
-    NativeTexture(NativeDevice* device, GLuint name, UINT width, UINT height, UINT levels,
+    GlTexture(GlDevice* device, GLuint name, UINT width, UINT height, UINT levels,
                   D3DFORMAT format);
-    ~NativeTexture();
+    ~GlTexture();
 
     void upload(UINT level, const BYTE* pixels, std::size_t pitch);
 
-    NativeDevice* device_;
+    GlDevice* device_;
     GLuint name_;
     UINT width_;
     UINT height_;
     D3DFORMAT format_;
     std::vector<bool> written_;
+    // The levels' texels as locked rows show them, where GL cannot read them back; else empty.
+    std::vector<std::vector<BYTE>> copies_;
 };
 
-// The native texture behind a texture interface, or null for another kind (or null).
-NativeTexture* nativeTexture(IDirect3DBaseTexture9* texture);
+// The GL texture behind a texture interface, or null for another kind (or null).
+GlTexture* glTexture(IDirect3DBaseTexture9* texture);

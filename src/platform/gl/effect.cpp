@@ -9,28 +9,26 @@
 #include <vector>
 
 #include "platform/d3dx.h"
-#include "platform/native/backend.h"
-#include "platform/native/data_files.h"
-#include "platform/native/device.h"
-#include "platform/native/gl_context.h"
-#include "platform/native/gl_helpers.h"
-#include "platform/native/ref_counted.h"
-#include "platform/native/texture_object.h"
-#include "platform/readers/asset_file.h"
+#include "platform/gl/backend_files.h"
+#include "platform/gl/device.h"
+#include "platform/gl/gl_dialect.h"
+#include "platform/gl/gl_helpers.h"
+#include "platform/common/ref_counted.h"
+#include "platform/gl/texture.h"
 #include "platform/readers/effect_format.h"
 
 namespace {
 
-class NativeBuffer final : public RefCounted<ID3DXBuffer> {
+class GlBuffer final : public RefCounted<ID3DXBuffer> {
   public:
-    explicit NativeBuffer(std::string text) : bytes_(std::move(text)) {}
+    explicit GlBuffer(std::string text) : bytes_(std::move(text)) {}
 
     // The text with its terminating zero byte, which std::string keeps after its end.
     void* GetBufferPointer() override { return bytes_.data(); }
     DWORD GetBufferSize() override { return static_cast<DWORD>(bytes_.size() + 1); }
 
   private:
-    ~NativeBuffer() = default;
+    ~GlBuffer() = default;
 
     std::string bytes_;
 };
@@ -94,19 +92,16 @@ bool isFloatType(GLenum type) {
 
 bool isSamplerType(GLenum type) {
     switch (type) {
-        case GL_SAMPLER_1D:
         case GL_SAMPLER_2D:
         case GL_SAMPLER_3D:
         case GL_SAMPLER_CUBE:
         case GL_SAMPLER_2D_SHADOW:
         case GL_SAMPLER_2D_ARRAY:
-        case GL_SAMPLER_2D_RECT:
-        case GL_SAMPLER_BUFFER:
         case GL_INT_SAMPLER_2D:
         case GL_UNSIGNED_INT_SAMPLER_2D:
             return true;
         default:
-            return false;
+            return isOtherSamplerType(type);
     }
 }
 
@@ -212,10 +207,10 @@ struct EffectError {
 
 }  // namespace
 
-class NativeEffect final : public RefCounted<ID3DXEffect> {
+class GlEffect final : public RefCounted<ID3DXEffect> {
   public:
     // Compiles and links every pass; throws EffectError with the compiler's text.
-    NativeEffect(NativeDevice* device, const EffectDescription& description,
+    GlEffect(GlDevice* device, const EffectDescription& description,
                  std::string_view fileName)
         : device_(device), fileName_(fileName), glslWords_(glslWords(description)) {
         device_->AddRef();
@@ -262,17 +257,17 @@ class NativeEffect final : public RefCounted<ID3DXEffect> {
 
     HRESULT SetTexture(D3DXHANDLE name, IDirect3DBaseTexture9* texture) override {
         Parameter* parameter = findSetting(name, "a texture", 0);
-        NativeTexture* native = nativeTexture(texture);
-        if (parameter == nullptr || parameter->unit < 0 || (texture != nullptr && !native)) {
+        GlTexture* gl = glTexture(texture);
+        if (parameter == nullptr || parameter->unit < 0 || (texture != nullptr && !gl)) {
             return D3DERR_INVALIDCALL;
         }
-        if (native != nullptr) {
-            native->AddRef();
+        if (gl != nullptr) {
+            gl->AddRef();
         }
         if (parameter->texture != nullptr) {
             parameter->texture->Release();
         }
-        parameter->texture = native;
+        parameter->texture = gl;
         return D3D_OK;
     }
 
@@ -350,7 +345,7 @@ class NativeEffect final : public RefCounted<ID3DXEffect> {
         std::vector<GLint> locations;
         // The texture unit of a sampler, -1 for a value.
         int unit = -1;
-        NativeTexture* texture = nullptr;
+        GlTexture* texture = nullptr;
     };
 
     struct Pass {
@@ -363,7 +358,7 @@ class NativeEffect final : public RefCounted<ID3DXEffect> {
         std::vector<Pass> passes;
     };
 
-    ~NativeEffect() {
+    ~GlEffect() {
         if (begun_) {
             saved_.restore();
         }
@@ -505,7 +500,7 @@ class NativeEffect final : public RefCounted<ID3DXEffect> {
     void collectParameters(std::size_t program, const EffectPass& pass, std::string_view fileName);
     void makeSamplers(const EffectDescription& description);
 
-    NativeDevice* device_;
+    GlDevice* device_;
     std::string fileName_;
     std::set<std::string, std::less<>> glslWords_;
     // Active uniforms of types no parameter call can set, by name, for warnings.
@@ -523,10 +518,12 @@ class NativeEffect final : public RefCounted<ID3DXEffect> {
     SavedStates saved_;
 };
 
-GLuint NativeEffect::compileStage(GLenum kind, const EffectDescription& description,
+GLuint GlEffect::compileStage(GLenum kind, const EffectDescription& description,
                                   const EffectSection& stage, std::string_view fileName) {
     std::string log;
-    GLuint shader = compileShader(kind, stageSource(description, stage).c_str(), &log);
+    const std::string source = effectStageSource(
+        description, stage, kind == GL_VERTEX_SHADER ? ShaderStage::Vertex : ShaderStage::Fragment);
+    GLuint shader = compileShader(kind, source.c_str(), &log);
     if (shader != 0) {
         return shader;
     }
@@ -537,7 +534,7 @@ GLuint NativeEffect::compileStage(GLenum kind, const EffectDescription& descript
     throw EffectError{message};
 }
 
-std::size_t NativeEffect::linkedProgram(const EffectDescription& description,
+std::size_t GlEffect::linkedProgram(const EffectDescription& description,
                                         const EffectPass& pass, std::string_view fileName) {
     for (std::size_t i = 0; i < programStages_.size(); ++i) {
         if (programStages_[i].first == pass.vertexStage &&
@@ -584,7 +581,7 @@ std::size_t NativeEffect::linkedProgram(const EffectDescription& description,
     return programs_.size() - 1;
 }
 
-void NativeEffect::collectParameters(std::size_t program, const EffectPass& pass,
+void GlEffect::collectParameters(std::size_t program, const EffectPass& pass,
                                      std::string_view fileName) {
     GLuint name = programs_[program];
     GLint count = 0, longest = 0;
@@ -639,7 +636,7 @@ void NativeEffect::collectParameters(std::size_t program, const EffectPass& pass
     glUseProgram(0);
 }
 
-void NativeEffect::makeSamplers(const EffectDescription& description) {
+void GlEffect::makeSamplers(const EffectDescription& description) {
     for (const std::string& name : samplerNames_) {
         EffectSampler states;
         for (const EffectSampler& declared : description.samplers) {
@@ -651,7 +648,7 @@ void NativeEffect::makeSamplers(const EffectDescription& description) {
     }
 }
 
-void NativeEffect::build(const EffectDescription& description, std::string_view fileName) {
+void GlEffect::build(const EffectDescription& description, std::string_view fileName) {
     for (const EffectTechnique& technique : description.techniques) {
         Technique built{technique.name, {}};
         for (const EffectPass& pass : technique.passes) {
@@ -673,33 +670,29 @@ HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR fileName, con
         return D3DERR_INVALIDCALL;
     }
     *effect = nullptr;
-    NativeDevice* native = nativeDevice(device);
-    if (native == nullptr || fileName == nullptr) {
+    GlDevice* gl = glDevice(device);
+    if (gl == nullptr || fileName == nullptr) {
         return D3DERR_INVALIDCALL;
     }
     // A file that cannot be read has no compiler text: the caller says what is missing, and
-    // the reason goes under its message. Messages name the file where it was found. One byte
-    // past the largest source is read, so the parser can tell an oversized file without the
-    // whole of it being read.
-    const std::string path = locateDataFile(fileName);
-    std::string reason;
-    std::optional<std::string> text = readAssetFile(path.c_str(), MAX_EFFECT_SOURCE_BYTES, &reason);
+    // the reason goes under its message. Messages name the file as the backend found it.
+    std::string path;
+    std::optional<std::string> text = readEffectText(fileName, &path);
     if (!text) {
-        noteFailureReason(path, dataFileReason(fileName, path, reason));
         return E_FAIL;
     }
     std::string errorText;
     std::optional<EffectDescription> description = parseEffect(*text, path, &errorText);
     if (description) {
         try {
-            *effect = new NativeEffect(native, *description, path);
+            *effect = new GlEffect(gl, *description, path);
             return D3D_OK;
         } catch (const EffectError& error) {
             errorText = error.text;
         }
     }
     if (errors != nullptr) {
-        *errors = new NativeBuffer(errorText);
+        *errors = new GlBuffer(errorText);
     }
     return E_FAIL;
 }

@@ -3,9 +3,9 @@
 
 // Small GL steps that the device, effect, font, geometry and texture objects share: error
 // checks, shader compile and link reports, and the state they save and put back around a draw.
-// Native-internal.
+// Backend-internal.
 
-#include <epoxy/gl.h>
+#include "gl_api.h"
 
 #include <span>
 #include <string>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Zlib
-#include "platform/native/gl_helpers.h"
+#include "platform/gl/gl_helpers.h"
 
 #include <algorithm>
 

@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: Zlib
-// Vertex declarations and buffers on the web device. WebGL cannot map a buffer, so a buffer
-// keeps its bytes in memory too: Lock hands them out and Unlock uploads what was locked.
+#include "platform/gl/geometry.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <utility>
 #include <vector>
 
-#include "platform/common/vertex_attributes.h"
-#include "platform/web/device.h"
+#include "platform/gl/device.h"
+#include "platform/gl/gl_helpers.h"
+#include "platform/common/ref_counted.h"
 
-class WebVertexDeclaration final : public RefCounted<IDirect3DVertexDeclaration9> {
+// A declaration keeps its elements and one vertex array whose enabled attributes are its
+// usages' locations; the attribute pointers follow the bound stream at each draw.
+class GlVertexDeclaration final : public RefCounted<IDirect3DVertexDeclaration9> {
   public:
     struct Element {
         GLuint location;
@@ -18,7 +21,7 @@ class WebVertexDeclaration final : public RefCounted<IDirect3DVertexDeclaration9
         UINT offset;
     };
 
-    WebVertexDeclaration(WebDevice* device, std::vector<Element> elements, UINT extent)
+    GlVertexDeclaration(GlDevice* device, std::vector<Element> elements, UINT extent)
         : device_(device), elements_(std::move(elements)), extent_(extent) {
         device_->AddRef();
         glGenVertexArrays(1, &vertexArray_);
@@ -29,6 +32,7 @@ class WebVertexDeclaration final : public RefCounted<IDirect3DVertexDeclaration9
         glBindVertexArray(0);
     }
 
+    // Points the attributes at a vertex of stride bytes starting offset bytes into buffer.
     void bindVertices(GLuint buffer, UINT offset, UINT stride) const {
         glBindVertexArray(vertexArray_);
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
@@ -39,10 +43,11 @@ class WebVertexDeclaration final : public RefCounted<IDirect3DVertexDeclaration9
         }
     }
 
+    // The bytes of one vertex that the elements read.
     UINT extent() const { return extent_; }
 
   private:
-    ~WebVertexDeclaration() {
+    ~GlVertexDeclaration() {
         if (device_->geometry.declaration == this) {
             device_->geometry.declaration = nullptr;
         }
@@ -50,15 +55,17 @@ class WebVertexDeclaration final : public RefCounted<IDirect3DVertexDeclaration9
         device_->Release();
     }
 
-    WebDevice* device_;
+    GlDevice* device_;
     std::vector<Element> elements_;
     UINT extent_;
     GLuint vertexArray_ = 0;
 };
 
-class WebVertexBuffer final : public RefCounted<IDirect3DVertexBuffer9> {
+// The vertices live in a GL buffer and in memory: WebGL cannot map a buffer, so Lock hands
+// out the memory copy and Unlock uploads what was locked.
+class GlVertexBuffer final : public RefCounted<IDirect3DVertexBuffer9> {
   public:
-    WebVertexBuffer(WebDevice* device, GLuint buffer, UINT length)
+    GlVertexBuffer(GlDevice* device, GLuint buffer, UINT length)
         : device_(device), buffer_(buffer), bytes_(length, 0) {
         device_->AddRef();
     }
@@ -97,7 +104,7 @@ class WebVertexBuffer final : public RefCounted<IDirect3DVertexBuffer9> {
     bool locked() const { return locked_; }
 
   private:
-    ~WebVertexBuffer() {
+    ~GlVertexBuffer() {
         if (device_->geometry.buffer == this) {
             device_->geometry.buffer = nullptr;
         }
@@ -105,7 +112,7 @@ class WebVertexBuffer final : public RefCounted<IDirect3DVertexBuffer9> {
         device_->Release();
     }
 
-    WebDevice* device_;
+    GlDevice* device_;
     GLuint buffer_;
     std::vector<BYTE> bytes_;
     bool locked_ = false;
@@ -115,6 +122,7 @@ class WebVertexBuffer final : public RefCounted<IDirect3DVertexBuffer9> {
 
 namespace {
 
+// Past this many elements a list is taken as missing its end marker.
 constexpr int MAX_DECLARATION_ELEMENTS = 64;
 
 GLint floatComponents(BYTE type) {
@@ -138,19 +146,20 @@ bool isEnd(const D3DVERTEXELEMENT9& element) {
 
 }  // namespace
 
-HRESULT WebDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
-                                           IDirect3DVertexDeclaration9** declaration) {
+HRESULT GlDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                              IDirect3DVertexDeclaration9** declaration) {
     if (elements == nullptr || declaration == nullptr) {
         return D3DERR_INVALIDCALL;
     }
     *declaration = nullptr;
-    std::vector<WebVertexDeclaration::Element> fed;
+    std::vector<GlVertexDeclaration::Element> fed;
     UINT extent = 0;
     bool used[TANGENT_ATTRIBUTE + 1] = {};
     int count = 0;
     for (; !isEnd(elements[count]); ++count) {
         const D3DVERTEXELEMENT9& element = elements[count];
         GLint components = floatComponents(element.Type);
+        // One stream and plain floats are all the device reads.
         if (count == MAX_DECLARATION_ELEMENTS || element.Stream != 0 || components == 0 ||
             element.Method != D3DDECLMETHOD_DEFAULT) {
             return D3DERR_INVALIDCALL;
@@ -169,16 +178,17 @@ HRESULT WebDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
     if (count == 0) {
         return D3DERR_INVALIDCALL;
     }
-    *declaration = new WebVertexDeclaration(this, std::move(fed), extent);
+    *declaration = new GlVertexDeclaration(this, std::move(fed), extent);
     return D3D_OK;
 }
 
-HRESULT WebDevice::CreateVertexBuffer(UINT length, DWORD, DWORD, D3DPOOL pool,
-                                      IDirect3DVertexBuffer9** buffer, HANDLE* sharedHandle) {
+HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD, DWORD, D3DPOOL pool,
+                                         IDirect3DVertexBuffer9** buffer, HANDLE* sharedHandle) {
     if (buffer == nullptr) {
         return D3DERR_INVALIDCALL;
     }
     *buffer = nullptr;
+    // Both pools keep their contents through a reset.
     if (length == 0 || sharedHandle != nullptr ||
         (pool != D3DPOOL_MANAGED && pool != D3DPOOL_DEFAULT)) {
         return D3DERR_INVALIDCALL;
@@ -192,37 +202,43 @@ HRESULT WebDevice::CreateVertexBuffer(UINT length, DWORD, DWORD, D3DPOOL pool,
         glDeleteBuffers(1, &name);
         return E_OUTOFMEMORY;
     }
-    *buffer = new WebVertexBuffer(this, name, length);
+    try {
+        *buffer = new GlVertexBuffer(this, name, length);
+    } catch (const std::bad_alloc&) {
+        glDeleteBuffers(1, &name);
+        return E_OUTOFMEMORY;
+    }
     return D3D_OK;
 }
 
-HRESULT WebDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
-    auto* web = dynamic_cast<WebVertexDeclaration*>(declaration);
-    if (declaration != nullptr && web == nullptr) {
+HRESULT GlDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
+    auto* gl = dynamic_cast<GlVertexDeclaration*>(declaration);
+    if (declaration != nullptr && gl == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    geometry.declaration = web;
+    geometry.declaration = gl;
     return D3D_OK;
 }
 
-HRESULT WebDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
-                                   UINT stride) {
-    auto* web = dynamic_cast<WebVertexBuffer*>(buffer);
-    if (stream != 0 || (buffer != nullptr && web == nullptr)) {
+HRESULT GlDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
+                                      UINT stride) {
+    auto* gl = dynamic_cast<GlVertexBuffer*>(buffer);
+    if (stream != 0 || (buffer != nullptr && gl == nullptr)) {
         return D3DERR_INVALIDCALL;
     }
-    geometry.buffer = web;
+    geometry.buffer = gl;
     geometry.offset = offset;
     geometry.stride = stride;
     return D3D_OK;
 }
 
-HRESULT WebDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
-    const WebGeometryState& bound = geometry;
+HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
+    const GeometryState& bound = geometry;
     if (type != D3DPT_TRIANGLELIST || primitiveCount == 0 || bound.declaration == nullptr ||
         bound.buffer == nullptr || bound.buffer->locked() || bound.stride == 0) {
         return D3DERR_INVALIDCALL;
     }
+    // Every vertex read must lie inside the buffer: GL would not check.
     std::uint64_t vertices = std::uint64_t{primitiveCount} * 3;
     std::uint64_t lastVertex = std::uint64_t{startVertex} + vertices - 1;
     std::uint64_t end = bound.offset + lastVertex * bound.stride + bound.declaration->extent();

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: Zlib
+#pragma once
+
+// The rendering device both drawing backends share: a GL context (made current by the backend
+// for the device's life) that draws into a framebuffer object of its own, multisampled when
+// asked, resolved into the window's framebuffer on Present. A backend derives from it for its
+// window: the window's size, full screen, whether the context was lost, and the swap.
+// Backend-internal: app code never sees this header.
+//
+// Render target: the device's framebuffer (renderFramebuffer()) is bound as GL_FRAMEBUFFER at
+// all times outside Present, so every draw lands in the back buffer. Reset keeps the same GL
+// context and only remakes the framebuffer's renderbuffers, so textures, buffers, programs and
+// vertex arrays made on the device survive it.
+//
+// Size: a back buffer asked for beyond what GL can draw or the memory one may take
+// (back_buffer_size.h) is made as large as they allow, in the same shape, and the parameters
+// say the size made; Present stretches it over the window.
+//
+// Loss: while the backend reports its context lost the device is lost; once the context is
+// back, only Reset makes the device usable again.
+//
+// Conventions: clip depth runs 0 to 1 as the effects write it. Default render states: depth
+// test on with GL_LEQUAL, depth writes on, blending off, back faces culled, front faces
+// clockwise as the viewer sees them.
+
+#include <optional>
+
+#include "gl_api.h"
+#include "platform/common/ref_counted.h"
+#include "platform/direct3d.h"
+#include "platform/gl/geometry.h"
+
+class GlDevice : public RefCounted<IDirect3DDevice9> {
+  public:
+    GlDevice(const GlDevice&) = delete;
+    GlDevice& operator=(const GlDevice&) = delete;
+
+    HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
+    HRESULT TestCooperativeLevel() override;
+    HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
+    HRESULT Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                  DWORD stencil) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindow,
+                    const RGNDATA* dirtyRegion) override;
+
+    // Defined with the geometry (geometry.cpp).
+    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                    IDirect3DVertexDeclaration9** declaration) override;
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                               IDirect3DVertexBuffer9** buffer, HANDLE* sharedHandle) override;
+    HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) override;
+    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
+                            UINT stride) override;
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
+
+    // The geometry's own state (vertex array, bound declaration and stream).
+    GeometryState geometry;
+
+    UINT backBufferWidth() const { return parameters_.BackBufferWidth; }
+    UINT backBufferHeight() const { return parameters_.BackBufferHeight; }
+    GLuint renderFramebuffer() const { return target_.framebuffer; }
+    // Puts back the default render states (see above); an effect calls this when it ends.
+    void applyDefaultRenderStates();
+
+  protected:
+    GlDevice();
+    ~GlDevice() override;
+
+    // Makes the back buffer the parameters ask for; the backend's create calls it once.
+    HRESULT applyPresentParameters(D3DPRESENT_PARAMETERS* parameters);
+    // Frees the device's framebuffers while the backend's context is still current.
+    void freeFramebuffers();
+
+    // The device's window, which Present may name and the parameters must.
+    virtual HWND deviceWindow() = 0;
+    // The window's client size in pixels, for back-buffer sides left 0.
+    virtual void clientSize(int& width, int& height) = 0;
+    // Windowed or full screen, and the presentation interval, as the parameters ask; false
+    // when the window system refused.
+    virtual bool applyPresentationMode(const D3DPRESENT_PARAMETERS& parameters) = 0;
+    // Whether the context is lost now.
+    virtual bool contextLost() = 0;
+    // The window's framebuffer size to present into, or false when nothing is to be presented.
+    virtual bool presentationSize(int& width, int& height) = 0;
+    // Shows what was blitted into the window's framebuffer.
+    virtual void swapBuffers() = 0;
+
+  private:
+    struct Framebuffer {
+        GLuint framebuffer = 0;
+        GLuint color = 0;
+        GLuint depthStencil = 0;
+        GLsizei samples = 0;
+        GLsizei width = 0;
+        GLsizei height = 0;
+    };
+
+    bool validPresentParameters(const D3DPRESENT_PARAMETERS& parameters);
+    static bool makeFramebuffer(Framebuffer& target, GLsizei width, GLsizei height, GLsizei samples,
+                                bool withDepthStencil);
+    static void freeFramebuffer(Framebuffer& target);
+    void resolveInto(GLint windowWidth, GLint windowHeight);
+    std::optional<GLint> stencilToClear(DWORD rectCount, DWORD flags, DWORD stencil) const;
+    void noteStencilCleared(DWORD rectCount, GLint stencil);
+
+    D3DPRESENT_PARAMETERS parameters_ = {};
+    Framebuffer target_;
+    // A single-sampled copy a multisampled back buffer is resolved into, when it cannot be
+    // blitted into the window as it is (a multisampled blit cannot scale).
+    Framebuffer resolved_;
+    bool inScene_ = false;
+    // The context was seen lost: the device is lost until the context is back.
+    bool contextLost_ = false;
+    // A Reset failed or the context came back: only Reset can make the device usable.
+    bool awaitingReset_ = false;
+    // The one stencil value the whole depth-stencil buffer holds, or nothing once its parts
+    // differ. Only Clear writes stencil on this device: no state it offers turns the stencil
+    // test on.
+    std::optional<GLint> uniformStencil_;
+};
+
+// The GL device behind a device interface, or null when it is another kind.
+GlDevice* glDevice(IDirect3DDevice9* device);

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: Zlib
+// What the GL objects read on the desktop: asset files from the data folders (regular files
+// only), JPEGs through TurboJPEG, and glyph atlases rasterised from the installed font.
+
+#include "platform/gl/backend_files.h"
+#include "platform/native/backend.h"
+#include "platform/native/data_files.h"
+#include "platform/native/font_atlas.h"
+#include "platform/readers/asset_file.h"
+#include "platform/readers/effect_format.h"
+
+// The file where the data folders have it, or nothing with the reason noted under its path.
+static std::optional<std::string> readDataFile(const char* fileName, std::size_t limit,
+                                               std::string* shownName) {
+    *shownName = locateDataFile(fileName);
+    std::string reason;
+    std::optional<std::string> bytes = readAssetFile(shownName->c_str(), limit, &reason);
+    if (!bytes) {
+        noteFailureReason(*shownName, dataFileReason(fileName, *shownName, reason));
+    }
+    return bytes;
+}
+
+std::optional<std::string> readEffectText(const char* fileName, std::string* shownName) {
+    return readDataFile(fileName, MAX_EFFECT_SOURCE_BYTES, shownName);
+}
+
+std::optional<DecodedImage> readTextureImage(const char* fileName, std::string* shownName) {
+    std::optional<std::string> bytes = readDataFile(fileName, JPEG_LIMITS.maxFileBytes, shownName);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    std::string reason;
+    std::optional<DecodedImage> image =
+        decodeJpeg(reinterpret_cast<const BYTE*>(bytes->data()), bytes->size(), &reason);
+    if (!image) {
+        noteFailureReason(*shownName, dataFileReason(fileName, *shownName, reason));
+    }
+    return image;
+}
+
+std::optional<GlyphAtlas> readGlyphAtlas(const char* face, int weight, int height, bool italic) {
+    std::optional<FontFace> installed = matchFontFace(face, weight, italic);
+    if (!installed) {
+        return std::nullopt;
+    }
+    return rasteriseGlyphAtlas(*installed, height);
+}

@@ -244,13 +244,7 @@ HWND windowHandle(NativeWindow& window) {
 }
 
 void postMessage(NativeBackend& backend, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    MSG entry = {};
-    entry.hwnd = window;
-    entry.message = message;
-    entry.wParam = wParam;
-    entry.lParam = lParam;
-    entry.time = SDL_GetTicks();
-    backend.posted.push_back(entry);
+    backend.messages.post(window, message, wParam, lParam, SDL_GetTicks());
 }
 
 LRESULT sendMessage(NativeWindow& window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -11,11 +11,11 @@
 #include <SDL.h>
 
 #include <array>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/common/message_queue.h"
 #include "platform/window.h"
 
 struct NativeWindow {
@@ -37,10 +37,7 @@ struct NativeBackend {
     bool classRegistered = false;
     NativeWindow window;
     bool windowCreated = false;
-    // Posted messages, oldest first; WM_QUIT waits in quitPosted until the queue is empty.
-    std::deque<MSG> posted;
-    bool quitPosted = false;
-    int quitCode = 0;
+    MessageQueue messages;
     // Bumped on every focus loss, so input devices can tell they lost their acquisition.
     unsigned focusLosses = 0;
     // Wheel motion in 120ths of a notch since the mouse's last read, away from the user > 0.

@@ -298,53 +298,14 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
     return TRUE;
 }
 
-static bool passesFilter(const MSG& message, HWND window, UINT filterMin, UINT filterMax) {
-    if (window != nullptr && message.hwnd != window) {
-        return false;
-    }
-    return (filterMin == 0 && filterMax == 0) ||
-           (message.message >= filterMin && message.message <= filterMax);
-}
-
-static MSG quitMessage(const NativeBackend& backend) {
-    MSG message = {};
-    message.message = WM_QUIT;
-    message.wParam = static_cast<WPARAM>(backend.quitCode);
-    message.time = SDL_GetTicks();
-    return message;
-}
-
-// WM_QUIT comes only once every other message has been taken, as on the system.
-static BOOL takeMessage(NativeBackend& backend, MSG* message, HWND window, UINT filterMin,
-                        UINT filterMax, UINT removeFlags) {
-    const bool remove = (removeFlags & PM_REMOVE) != 0;
-    for (auto entry = backend.posted.begin(); entry != backend.posted.end(); ++entry) {
-        if (passesFilter(*entry, window, filterMin, filterMax)) {
-            *message = *entry;
-            if (remove) {
-                backend.posted.erase(entry);
-            }
-            return TRUE;
-        }
-    }
-    const MSG quit = quitMessage(backend);
-    if (backend.quitPosted && passesFilter(quit, nullptr, filterMin, filterMax)) {
-        *message = quit;
-        if (remove) {
-            backend.quitPosted = false;
-        }
-        return TRUE;
-    }
-    return FALSE;
-}
-
 BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
     NativeBackend* backend = nativeBackend();
     if (message == nullptr || backend == nullptr) {
         return FALSE;
     }
     pumpEvents(*backend);
-    const BOOL taken = takeMessage(*backend, message, window, filterMin, filterMax, removeFlags);
+    const BOOL taken = backend->messages.take(message, window, filterMin, filterMax,
+                                              (removeFlags & PM_REMOVE) != 0, SDL_GetTicks());
     const HWND programWindow = backend->windowCreated && !backend->window.destroyed
                                    ? windowHandle(backend->window)
                                    : nullptr;
@@ -396,8 +357,7 @@ BOOL PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
 void PostQuitMessage(int exitCode) {
     NativeBackend* backend = nativeBackend();
     if (backend != nullptr) {
-        backend->quitPosted = true;
-        backend->quitCode = exitCode;
+        backend->messages.postQuit(exitCode);
     }
 }
 
@@ -407,7 +367,7 @@ BOOL WaitMessage() {
     if (backend == nullptr) {
         return FALSE;
     }
-    if (!backend->posted.empty() || backend->quitPosted || journal::replayingMessages()) {
+    if (!backend->messages.empty() || journal::replayingMessages()) {
         return TRUE;
     }
     return SDL_WaitEvent(nullptr) == 1 ? TRUE : FALSE;

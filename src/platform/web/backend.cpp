@@ -283,13 +283,8 @@ HWND windowHandle(WebWindow& window) {
 }
 
 void postMessage(WebBackend& backend, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    MSG entry = {};
-    entry.hwnd = window;
-    entry.message = message;
-    entry.wParam = wParam;
-    entry.lParam = lParam;
-    entry.time = static_cast<DWORD>(emscripten_get_now());
-    backend.posted.push_back(entry);
+    backend.messages.post(window, message, wParam, lParam,
+                          static_cast<DWORD>(emscripten_get_now()));
     jsWake();
 }
 

@@ -12,9 +12,9 @@
 #include <emscripten/html5.h>
 
 #include <array>
-#include <deque>
 #include <string>
 
+#include "platform/common/message_queue.h"
 #include "platform/window.h"
 
 struct WebWindow {
@@ -36,10 +36,7 @@ struct WebBackend {
     bool classRegistered = false;
     WebWindow window;
     bool windowCreated = false;
-    // Posted messages, oldest first; WM_QUIT waits in quitPosted until the queue is empty.
-    std::deque<MSG> posted;
-    bool quitPosted = false;
-    int quitCode = 0;
+    MessageQueue messages;
     // The page has the focus and is shown; both make the window active.
     bool focused = false;
     bool visible = false;

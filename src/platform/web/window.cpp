@@ -205,37 +205,8 @@ BOOL SetWindowPos(HWND handle, HWND, int x, int y, int width, int height, UINT f
     return TRUE;
 }
 
-static bool passesFilter(const MSG& message, HWND window, UINT filterMin, UINT filterMax) {
-    if (window != nullptr && message.hwnd != window) {
-        return false;
-    }
-    return (filterMin == 0 && filterMax == 0) ||
-           (message.message >= filterMin && message.message <= filterMax);
-}
-
-static bool takeMessage(WebBackend& backend, MSG* message, HWND window, UINT filterMin,
-                        UINT filterMax, bool remove) {
-    for (auto entry = backend.posted.begin(); entry != backend.posted.end(); ++entry) {
-        if (passesFilter(*entry, window, filterMin, filterMax)) {
-            *message = *entry;
-            if (remove) {
-                backend.posted.erase(entry);
-            }
-            return true;
-        }
-    }
-    MSG quit = {};
-    quit.message = WM_QUIT;
-    quit.wParam = static_cast<WPARAM>(backend.quitCode);
-    quit.time = static_cast<DWORD>(emscripten_get_now());
-    if (backend.quitPosted && passesFilter(quit, nullptr, filterMin, filterMax)) {
-        *message = quit;
-        if (remove) {
-            backend.quitPosted = false;
-        }
-        return true;
-    }
-    return false;
+static DWORD now() {
+    return static_cast<DWORD>(emscripten_get_now());
 }
 
 // An empty queue hands control to the browser once, which shows the frame just drawn and
@@ -246,13 +217,13 @@ BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
         return FALSE;
     }
     const bool remove = (removeFlags & PM_REMOVE) != 0;
-    if (takeMessage(*backend, message, window, filterMin, filterMax, remove)) {
+    if (backend->messages.take(message, window, filterMin, filterMax, remove, now())) {
         return TRUE;
     }
     yieldToBrowser();
     backend = webBackend();
     return backend != nullptr &&
-                   takeMessage(*backend, message, window, filterMin, filterMax, remove)
+                   backend->messages.take(message, window, filterMin, filterMax, remove, now())
                ? TRUE
                : FALSE;
 }
@@ -300,8 +271,7 @@ BOOL PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
 void PostQuitMessage(int exitCode) {
     WebBackend* backend = webBackend();
     if (backend != nullptr) {
-        backend->quitPosted = true;
-        backend->quitCode = exitCode;
+        backend->messages.postQuit(exitCode);
     }
 }
 
@@ -311,7 +281,7 @@ BOOL WaitMessage() {
     if (backend == nullptr) {
         return FALSE;
     }
-    if (backend->posted.empty() && !backend->quitPosted && !journal::replayingMessages()) {
+    if (backend->messages.empty() && !journal::replayingMessages()) {
         waitForEvent();
     }
     return TRUE;

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: Zlib
 #include "app/app.h"
 
+#include <chrono>
 #include <exception>
 #include <string>
 
 #include "app/full_screen.h"
+#include "app/remembered_settings.h"
 #include "demo/camera_driving.h"
 #include "demo/key_commands.h"
 #include "gfx/device.h"
@@ -167,7 +169,9 @@ static int runMessageLoop() {
         } else {
             WaitMessage();
         }
+        saveChangedSettings(std::chrono::steady_clock::now());
     }
+    saveSettingsAtExit();
     return exitStatus;
 }
 
@@ -213,7 +217,8 @@ void shutDownProgram(HINSTANCE instance) {
 
 // The window stays hidden while the device and the scene are built, and while a start-up
 // error is shown. A window that cannot be made leaves the class registered. Asked to start in
-// full screen, it switches once shown, as Alt+Enter would.
+// full screen, it switches once shown, as Alt+Enter would; the remembered settings come last,
+// so that the state they are compared with later is the one the user sees first.
 bool startProgram(HINSTANCE instance, int showCommand) {
     const WNDCLASSEXA windowClass = describeWindowClass(instance);
     if (!RegisterClassExA(&windowClass)) {
@@ -233,6 +238,7 @@ bool startProgram(HINSTANCE instance, int showCommand) {
     if (programOptions.fullScreen) {
         toggleFullScreen();
     }
+    applyRememberedSettings();
     return true;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 #include "app/app.h"
 #include "app/journal_run.h"
+#include "app/remembered_settings.h"
 #include "options/options.h"
 #include "platform/files.h"
 
@@ -11,12 +12,12 @@ int main(int argc, char* argv[]) {
     if (commandLine.action != CommandLineAction::Run) {
         return reportCommandLine(commandLine);
     }
-    programOptions = commandLine.options;
-    setDataFolder(programOptions.dataDir.c_str());
+    setDataFolder(commandLine.options.dataDir.c_str());
     // A journal that cannot be used is refused like a bad option.
     constexpr int BAD_JOURNAL = 2;
-    if (!startJournals(programOptions)) {
+    if (!startJournals(commandLine.options)) {
         return BAD_JOURNAL;
     }
+    programOptions = loadRememberedSettings(commandLine.options);
     return finishJournals(WinMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOWDEFAULT));
 }

@@ -84,6 +84,11 @@ const OptionSpec OPTIONS[] = {
          line.options.invertMouse = true;
          return std::string();
      }},
+    {"defaults", '\0', nullptr, "start from the default settings, not the remembered ones",
+     [](CommandLine& line, const char*) {
+         line.options.defaults = true;
+         return std::string();
+     }},
     {"data-dir", '\0', "DIR", "read the textures and the effect from DIR only",
      [](CommandLine& line, const char* value) {
          line.options.dataDir = value;

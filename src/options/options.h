@@ -11,6 +11,8 @@
 struct ProgramOptions {
     bool fullScreen = false;
     bool invertMouse = false;
+    // Start from the default settings, not from the remembered ones.
+    bool defaults = false;
     // The one folder the assets are read from; empty: the usual search.
     std::string dataDir;
     // Record the run into this journal, replay this one, and after the replay go on live.

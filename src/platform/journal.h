@@ -22,6 +22,11 @@ bool startJournalRecording(const std::string& path, std::string& problem);
 // build's format.
 bool startJournalReplay(const std::string& path, bool thenLive, std::string& problem);
 
+// The settings the run starts from, as the text of their file, pass through here once, before
+// the window is made: a recording keeps them, and a replay returns the journal's instead of
+// live, or an empty text for a journal that holds none (it was made from the default settings).
+std::string journalStartSettings(const std::string& live);
+
 enum class ReplayState {
     none,       // no replay was started
     replaying,  // the journal still hands out the reads

@@ -103,6 +103,8 @@ const char* describe(Kind kind) {
             return "a message";
         case Kind::end:
             return "the journal's end";
+        case Kind::settings:
+            return "the start settings";
     }
     return "an unknown record";
 }
@@ -318,6 +320,22 @@ bool replayingMessages() {
 }  // namespace journal
 
 using namespace journal;
+
+std::string journalStartSettings(const std::string& live) {
+    std::string settings = live;
+    if (replay()) {
+        const Event* event = peekEvent();
+        const bool held = event != nullptr && event->kind == Kind::settings;
+        settings = held ? event->text : std::string();
+        if (held) {
+            takeEvent();
+        }
+    }
+    if (Encoder* e = encoder()) {
+        e->settings(settings);
+    }
+    return settings;
+}
 
 bool startJournalRecording(const std::string& path, std::string& problem) {
     std::FILE* file = std::fopen(path.c_str(), "wb");

@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: Zlib
 #include "platform/journal/journal_format.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace journal {
 
 namespace {
 
-// Written out so that a change to any record's layout changes the identifier.
-constexpr const char* LAYOUT =
+// Written out so that a change to any record's layout changes the identifier. Each entry adds
+// record kinds to the layout before it and changes none: the identifier of every layout up to
+// the last is one this build reads.
+constexpr const char* LAYOUTS[] = {
     "passEnd;frequency:u;counter:zdelta;foreground:b;acquire:b,u32;"
-    "keys:n,(b,b)*;mouse:mask,z32?,z32?,z32?,b4?;readFailed:b,u32;message:b,u32,u,z;end";
+    "keys:n,(b,b)*;mouse:mask,z32?,z32?,z32?,b4?;readFailed:b,u32;message:b,u32,u,z;end",
+    ";settings:n,b*",
+};
 
 // Ten bytes carry 64 bits at 7 bits a byte.
 constexpr int MAX_NUMBER_BYTES = 10;
@@ -35,13 +40,28 @@ std::array<BYTE, 4> buttonsOf(const DIMOUSESTATE& state) {
 
 }  // namespace
 
-std::uint32_t layoutId() {
-    // FNV-1a over the description.
+// FNV-1a over the descriptions of the layout and the ones before it.
+std::uint32_t layoutIdUpTo(std::size_t last) {
     std::uint32_t hash = 2166136261u;
-    for (const char* c = LAYOUT; *c != '\0'; ++c) {
-        hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+    for (std::size_t i = 0; i <= last; ++i) {
+        for (const char* c = LAYOUTS[i]; *c != '\0'; ++c) {
+            hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+        }
     }
     return hash;
+}
+
+std::uint32_t layoutId() {
+    return layoutIdUpTo(std::size(LAYOUTS) - 1);
+}
+
+bool readsLayout(std::uint32_t layout) {
+    for (std::size_t last = 0; last < std::size(LAYOUTS); ++last) {
+        if (layoutIdUpTo(last) == layout) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // --- Encoder ---
@@ -149,6 +169,13 @@ void Encoder::message(bool toWindow, UINT message, WPARAM wParam, LPARAM lParam)
 
 void Encoder::end() {
     kind(Kind::end);
+}
+
+void Encoder::settings(const std::string& text) {
+    kind(Kind::settings);
+    const std::size_t size = std::min(text.size(), SETTINGS_TEXT_LIMIT);
+    unsignedNumber(size);
+    bytes_.append(text, 0, size);
 }
 
 // --- Decoder ---
@@ -309,6 +336,26 @@ bool Decoder::messageRecord(Event& event, std::string& problem) {
     return true;
 }
 
+bool Decoder::settingsRecord(Event& event, std::string& problem) {
+    const std::uint64_t start = offset_;
+    std::uint64_t size = 0;
+    if (!unsignedNumber(size, problem)) {
+        return false;
+    }
+    if (size > SETTINGS_TEXT_LIMIT) {
+        return malformed(problem, "settings of " + std::to_string(size) + " bytes", start);
+    }
+    event.text.resize(size);
+    for (char& c : event.text) {
+        BYTE b = 0;
+        if (!byte(b)) {
+            return truncated(problem);
+        }
+        c = static_cast<char>(b);
+    }
+    return true;
+}
+
 bool Decoder::readHeader(std::string& problem) {
     BYTE header[HEADER_SIZE] = {};
     std::size_t got = 0;
@@ -333,7 +380,7 @@ bool Decoder::readHeader(std::string& problem) {
                                  (static_cast<std::uint32_t>(header[11]) << 8) |
                                  (static_cast<std::uint32_t>(header[12]) << 16) |
                                  (static_cast<std::uint32_t>(header[13]) << 24);
-    if (layout != layoutId()) {
+    if (!readsLayout(layout)) {
         problem = "it was written by a build with another journal layout";
         return false;
     }
@@ -386,6 +433,8 @@ bool Decoder::next(Event& event, std::string& problem) {
             return mouseRecord(event, problem);
         case Kind::message:
             return messageRecord(event, problem);
+        case Kind::settings:
+            return settingsRecord(event, problem);
     }
     return malformed(problem, "a record of unknown kind " + std::to_string(tag), recordStart_);
 }

@@ -23,8 +23,11 @@ inline constexpr std::uint16_t VERSION = 1;
 inline constexpr std::size_t HEADER_SIZE = 14;
 
 // Names the records this build writes and how each is laid out. Two builds that agree on the
-// version but not on this value cannot read each other's journals.
+// version but not on this value cannot read each other's journals, but for the journals of the
+// layouts this one extends by record kinds alone: those read as journals in which the added
+// kinds never occur.
 std::uint32_t layoutId();
+bool readsLayout(std::uint32_t layout);
 
 enum class Kind : std::uint8_t {
     passEnd = 1,     // the message queue was empty: one pass of the loop ends here
@@ -37,7 +40,11 @@ enum class Kind : std::uint8_t {
     readFailed = 8,  // a device read that failed, with its result
     message = 9,     // a message the loop took from the queue
     end = 10,        // the recording was closed; nothing follows
+    settings = 11,   // the settings the run started from, as the text of their file
 };
+
+// The longest settings text a journal holds.
+inline constexpr std::size_t SETTINGS_TEXT_LIMIT = 4096;
 
 enum class Device : std::uint8_t { keyboard = 0, mouse = 1 };
 
@@ -55,6 +62,7 @@ struct Event {
     UINT message = 0;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
+    std::string text;  // settings
 };
 
 // Appends records to a byte string; the owner writes the bytes out and clears them.
@@ -73,6 +81,8 @@ class Encoder {
     void readFailed(Device device, HRESULT result);
     void message(bool toWindow, UINT message, WPARAM wParam, LPARAM lParam);
     void end();
+    // At most SETTINGS_TEXT_LIMIT bytes; a longer text is cut there.
+    void settings(const std::string& text);
 
   private:
     void kind(Kind kind);
@@ -108,6 +118,7 @@ class Decoder {
     bool keysRecord(std::string& problem);
     bool mouseRecord(Event& event, std::string& problem);
     bool messageRecord(Event& event, std::string& problem);
+    bool settingsRecord(Event& event, std::string& problem);
     bool truncated(std::string& problem);
     bool malformed(std::string& problem, const std::string& what, std::uint64_t at);
 

@@ -66,12 +66,13 @@ TEST(JournalFormat, RecordsComeBackAsWritten) {
     e.counter(INT64_MIN);
     e.message(false, WM_QUIT, ~WPARAM{0}, INTPTR_MIN);
     e.frequency(1024);
+    e.settings(std::string("rotation_speed = 0.5\n\0", 22));
     e.end();
 
     std::string problem;
     const std::vector<Event> events = decodeAll(e.bytes(), problem);
     EXPECT_EQ(problem, "");
-    ASSERT_EQ(events.size(), 10u);
+    ASSERT_EQ(events.size(), 11u);
     EXPECT_EQ(events[0].kind, Kind::keys);
     EXPECT_EQ(events[3].mouse.lX, 0);
     EXPECT_EQ(events[3].mouse.rgbButtons[0], 0x80);  // buttons carry over unchanged
@@ -88,7 +89,24 @@ TEST(JournalFormat, RecordsComeBackAsWritten) {
     EXPECT_EQ(events[7].wParam, ~WPARAM{0});
     EXPECT_EQ(events[7].lParam, INTPTR_MIN);
     EXPECT_EQ(events[8].value, 1024);
-    EXPECT_EQ(events[9].kind, Kind::end);
+    EXPECT_EQ(events[9].kind, Kind::settings);
+    EXPECT_EQ(events[9].text, std::string("rotation_speed = 0.5\n\0", 22));
+    EXPECT_EQ(events[10].kind, Kind::end);
+}
+
+// The layout before the start settings had no other change: its journals (those committed
+// with the tests among them) read on, and the settings record is simply absent there.
+TEST(JournalFormat, JournalsOfTheLayoutBeforeTheSettingsRecordAreRead) {
+    constexpr std::uint32_t LAYOUT_WITHOUT_SETTINGS = 0x9e8a561bu;
+    EXPECT_TRUE(readsLayout(LAYOUT_WITHOUT_SETTINGS));
+    EXPECT_TRUE(readsLayout(layoutId()));
+    EXPECT_NE(layoutId(), LAYOUT_WITHOUT_SETTINGS);
+    EXPECT_FALSE(readsLayout(LAYOUT_WITHOUT_SETTINGS ^ 1));
+
+    // A longer text is cut at the limit, which is what the reader takes.
+    Encoder e;
+    e.settings(std::string(SETTINGS_TEXT_LIMIT + 10, 'x'));
+    EXPECT_EQ(e.bytes().size(), 1 + 2 + SETTINGS_TEXT_LIMIT);
 }
 
 TEST(JournalFormat, KeyboardSnapshotsAreRebuiltFromTheirChanges) {
@@ -173,6 +191,8 @@ TEST(JournalFormat, BadJournalsAreRefusedWithTheirProblem) {
         {"unknown foreground", record({4, 2}), "an unknown foreground window"},
         {"unknown message address", record({9, 2, 0, 0, 0}), "an unknown message address"},
         {"data after the end", record({10, 1}), "it goes on after its end record"},
+        {"settings past the limit", record({11, 0x81, 0x20}), "settings of 4097 bytes"},
+        {"settings cut", record({11, 3, 'a', 'b'}), "it is cut short at byte"},
     };
     for (const auto& c : cases) {
         const Scan result = scanBytes(c.bytes);

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: Zlib
+#pragma once
+
+// The settings the program remembers between runs, and their file's text: one "name = value"
+// per line, blank lines and lines starting with '#' or ';' ignored. docs/settings.md gives
+// the names and the values each takes.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a run starts from when nothing is remembered: the program's own start values.
+struct Settings {
+    float rotationSpeed = 0.3f;     // degrees of turn per unit of mouse motion, above 0 to 1
+    float mouseSensitivity = 0.2f;  // the smoothing filter's weight modifier, 0 to 1
+    bool mouseSmoothing = true;
+    bool invertMouse = false;
+    bool fullScreen = false;
+
+    bool operator==(const Settings&) const = default;
+};
+
+// A line that could not be used; its setting keeps the value it had before that line.
+struct SettingsProblem {
+    int line = 0;  // counted from 1
+    std::string reason;
+};
+
+struct ParsedSettings {
+    Settings settings;
+    std::vector<SettingsProblem> problems;
+};
+
+// Reads every line it can; a problem never stops the lines after it.
+ParsedSettings parseSettings(std::string_view text);
+
+// The whole file for these settings, every setting written out; parseSettings gives them
+// back exactly.
+std::string formatSettings(const Settings& settings);

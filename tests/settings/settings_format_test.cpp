@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: Zlib
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "settings/settings_format.h"
+
+namespace {
+
+TEST(SettingsFormat, EmptyTextGivesTheProgramsStartValues) {
+    const ParsedSettings parsed = parseSettings("");
+    EXPECT_EQ(parsed.settings, Settings());
+    EXPECT_TRUE(parsed.problems.empty());
+    EXPECT_FLOAT_EQ(Settings().rotationSpeed, 0.3f);
+    EXPECT_FLOAT_EQ(Settings().mouseSensitivity, 0.2f);
+    EXPECT_TRUE(Settings().mouseSmoothing);
+    EXPECT_FALSE(Settings().invertMouse);
+    EXPECT_FALSE(Settings().fullScreen);
+}
+
+// Values the keys reach carry the rounding of every step; the file gives them back bit for bit.
+TEST(SettingsFormat, WrittenSettingsReadBackExactly) {
+    float speed = 0.3f;
+    for (int i = 0; i < 29; ++i) {
+        speed -= 0.01f;
+    }
+    const Settings written{speed, 0.70000005f, false, true, true};
+    const std::string text = formatSettings(written);
+    const ParsedSettings parsed = parseSettings(text);
+    EXPECT_EQ(parsed.settings, written) << text;
+    EXPECT_TRUE(parsed.problems.empty());
+    EXPECT_NE(text.find("mouse_smoothing = false\n"), std::string::npos) << text;
+    EXPECT_NE(formatSettings(Settings()).find("rotation_speed = 0.3\n"), std::string::npos);
+}
+
+TEST(SettingsFormat, ReadsBlanksCommentsCarriageReturnsAndTheRangesEnds) {
+    const ParsedSettings parsed = parseSettings(
+        "# comment\r\n"
+        "\n"
+        "; another comment\n"
+        "  rotation_speed\t=\t1  \r\n"
+        "mouse_sensitivity=0\n"
+        "invert_mouse = true\n"
+        "full_screen = true");
+    EXPECT_TRUE(parsed.problems.empty());
+    EXPECT_EQ(parsed.settings.rotationSpeed, 1.0f);
+    EXPECT_EQ(parsed.settings.mouseSensitivity, 0.0f);
+    EXPECT_TRUE(parsed.settings.invertMouse);
+    EXPECT_TRUE(parsed.settings.fullScreen);
+    EXPECT_TRUE(parsed.settings.mouseSmoothing);
+}
+
+struct BadLine {
+    const char* line;
+    const char* reason;
+};
+
+// Each bad line is named once, keeps its setting's default and leaves the next line readable.
+TEST(SettingsFormat, EachBadLineGivesOneProblemAndItsSettingKeepsItsDefault) {
+    const BadLine cases[] = {
+        {"rotation_speed", "not a 'name = value' line"},
+        {"speed = 0.5", "unknown setting 'speed'"},
+        {"rotation_speed = fast",
+         "rotation_speed takes a number above 0 and at most 1, not 'fast'"},
+        {"rotation_speed = 0", "not '0'"},
+        {"rotation_speed = 1.01", "not '1.01'"},
+        {"rotation_speed = nan", "not 'nan'"},
+        {"rotation_speed = 0.5 # half", "not '0.5 # half'"},
+        {"mouse_sensitivity = -0.1", "mouse_sensitivity takes a number from 0 to 1, not '-0.1'"},
+        {"mouse_sensitivity = inf", "not 'inf'"},
+        {"mouse_sensitivity =", "not ''"},
+        {"mouse_smoothing = yes", "mouse_smoothing takes true or false, not 'yes'"},
+        {"full_screen = True", "not 'True'"},
+    };
+    for (const BadLine& bad : cases) {
+        const ParsedSettings parsed =
+            parseSettings(std::string("# first\n") + bad.line + "\ninvert_mouse = true\n");
+        ASSERT_EQ(parsed.problems.size(), 1u) << bad.line;
+        EXPECT_EQ(parsed.problems[0].line, 2) << bad.line;
+        EXPECT_NE(parsed.problems[0].reason.find(bad.reason), std::string::npos)
+            << bad.line << ": " << parsed.problems[0].reason;
+        Settings expected;
+        expected.invertMouse = true;
+        EXPECT_EQ(parsed.settings, expected) << bad.line;
+    }
+}
+
+TEST(SettingsFormat, ASecondLineForOneSettingIsIgnored) {
+    const ParsedSettings parsed =
+        parseSettings("rotation_speed = 0.5\nrotation_speed = 0.7\nrotation_speed = zero\n");
+    EXPECT_EQ(parsed.settings.rotationSpeed, 0.5f);
+    ASSERT_EQ(parsed.problems.size(), 2u);
+    EXPECT_EQ(parsed.problems[0].reason,
+              "rotation_speed is set again (first on line 1); this line is ignored");
+    EXPECT_EQ(parsed.problems[1].line, 3);
+}
+
+// A damaged file's bytes are shown escaped and cut short, never as they are.
+TEST(SettingsFormat, QuotedBytesAreEscapedAndCut) {
+    const std::string name = std::string("\x1b[2J\xff") + std::string(60, 'x');
+    const ParsedSettings parsed = parseSettings(name + " = 1\n" + std::string("\0\0=", 3));
+    ASSERT_EQ(parsed.problems.size(), 2u);
+    const std::string& reason = parsed.problems[0].reason;
+    EXPECT_EQ(reason.find('\x1b'), std::string::npos) << reason;
+    EXPECT_NE(reason.find("'\\x1B[2J\\xFF"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("...'"), std::string::npos) << reason;
+    EXPECT_LT(reason.size(), 100u);
+    EXPECT_NE(parsed.problems[1].reason.find("'\\x00\\x00'"), std::string::npos);
+}
+
+}  // namespace

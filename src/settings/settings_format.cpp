@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: Zlib
 #include "settings/settings_format.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iomanip>
+#include <locale>
 #include <optional>
+#include <sstream>
 
 namespace {
 
@@ -38,10 +40,14 @@ std::string quoted(std::string_view text) {
     return "'" + shown + (used < text.size() ? "...'" : "'");
 }
 
+// Numbers are read and written with a point whatever the locale, by streams in the classic
+// one (the web build's library has no floating-point from_chars or to_chars).
 std::optional<float> numberIn(std::string_view text, float low, bool lowIncluded, float high) {
+    std::istringstream in{std::string(text)};
+    in.imbue(std::locale::classic());
     float value = 0.0f;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    if (text.empty() || !(in >> value) || in.peek() != std::char_traits<char>::eof() ||
+        !std::isfinite(value)) {
         return std::nullopt;
     }
     const bool aboveLow = lowIncluded ? value >= low : value > low;
@@ -69,10 +75,20 @@ struct Entry {
     std::string (*write)(const Settings& settings);
 };
 
+// The shortest text that reads back as the same value: 0.3 rather than 0.300000012.
 std::string numberText(float value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+    constexpr int ROUND_TRIP_DIGITS = 9;
+    std::string text;
+    for (int digits = 1; digits <= ROUND_TRIP_DIGITS; ++digits) {
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        out << std::setprecision(digits) << value;
+        text = out.str();
+        if (numberIn(text, -INFINITY, true, INFINITY) == value) {
+            break;
+        }
+    }
+    return text;
 }
 
 std::string booleanText(bool value) {

@@ -15,31 +15,6 @@ namespace {
 
 constexpr int WIDE_SCREEN_WIDTH = 3840;
 constexpr int WIDE_SCREEN_HEIGHT = 2160;
-// The statistics' 15 lines, the first and last of which begin with a capital letter.
-constexpr int STATISTICS_LINES = 15;
-
-bool rowHasYellow(const Picture& image, const Rect& area, int row) {
-    for (int x = area.x; x < area.x + area.width; ++x) {
-        if (isTextYellow(image.at(x, row))) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// From the first line's top row to the last line's, which an empty line sets apart from the
-// others, over the lines between them.
-double statisticsLinePitch(const Picture& image) {
-    const std::optional<Rect> text = yellowBounds(image);
-    if (!text) {
-        return 0;
-    }
-    int lastLineTop = text->y + text->height - 1;
-    while (lastLineTop > text->y && rowHasYellow(image, *text, lastLineTop - 1)) {
-        --lastLineTop;
-    }
-    return static_cast<double>(lastLineTop - text->y) / (STATISTICS_LINES - 1);
-}
 
 class HighDensityTest : public VantorelSession {
   protected:
@@ -67,7 +42,7 @@ class HighDensityTest : public VantorelSession {
 
 TEST_F(HighDensityTest, TextAt192DotsPerInchHasTwiceTheLinePitchOf96) {
     const double basePitch = linePitchOfARun("96-dpi");
-    EXPECT_NEAR(basePitch, 15, 1);
+    EXPECT_NEAR(basePitch, BASE_LINE_PITCH, 1);
 
     const std::filesystem::path resources = folder_ / "resources";
     std::ofstream(resources) << "Xft.dpi: 192\n";

@@ -39,6 +39,36 @@ bool looksLikeHelp(const Rect& text, const Rect& statistics) {
     return text.height > statistics.height * 4 / 3 && text.width > statistics.width * 4 / 3;
 }
 
+namespace {
+
+// The statistics' 15 lines.
+constexpr int STATISTICS_LINES = 15;
+
+bool rowHasYellow(const Picture& image, const Rect& area, int row) {
+    for (int x = area.x; x < area.x + area.width; ++x) {
+        if (isTextYellow(image.at(x, row))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// An empty line sets the last line apart from the others: its top is the top of the last run
+// of rows with text in them.
+double statisticsLinePitch(const Picture& image) {
+    const std::optional<Rect> text = yellowBounds(image);
+    if (!text) {
+        return 0;
+    }
+    int lastLineTop = text->y + text->height - 1;
+    while (lastLineTop > text->y && rowHasYellow(image, *text, lastLineTop - 1)) {
+        --lastLineTop;
+    }
+    return static_cast<double>(lastLineTop - text->y) / (STATISTICS_LINES - 1);
+}
+
 double shareOf(const Picture& image, const Rect& area, bool (*test)(Rgb)) {
     long passing = 0;
     long total = 0;

@@ -18,6 +18,11 @@ std::optional<Rect> yellowBounds(const Picture& image);
 // The help has 22 lines and its longest is much longer than any of the 15 of the statistics,
 // so its block of text is both taller and wider.
 bool looksLikeHelp(const Rect& text, const Rect& statistics);
+// The statistics' line pitch in pixels, from their first line's top row to their last line's
+// (both begin with a capital letter), or 0 without text; at 96 dots per inch it is about
+// BASE_LINE_PITCH.
+double statisticsLinePitch(const Picture& image);
+inline constexpr double BASE_LINE_PITCH = 15;
 // The share, 0 to 1, of the pixels in the area that pass the test.
 double shareOf(const Picture& image, const Rect& area, bool (*test)(Rgb));
 // How far the mean colour is from grey: its largest channel minus its smallest.

@@ -86,14 +86,13 @@ class WaylandTest : public VantorelSession {
         std::ofstream(folder_ / "weston.ini") << WESTON_CONFIG;
 
         SpawnOptions options;
-        options.argv = {"weston",
-                        "--backend=x11-backend.so",
-                        "--use-pixman",
-                        "--width=" + std::to_string(screenWidth_),
-                        "--height=" + std::to_string(screenHeight_),
+        options.argv = {"weston", "--backend=x11-backend.so", "--use-pixman",
+                        // In the output's own units, which its scale makes pixels of.
+                        "--width=" + std::to_string(screenWidth_ / outputScale_),
+                        "--height=" + std::to_string(screenHeight_ / outputScale_),
+                        "--scale=" + std::to_string(outputScale_),
                         std::string("--socket=") + WESTON_SOCKET,
-                        "--config=" + (folder_ / "weston.ini").string(),
-                        "--idle-time=0"};
+                        "--config=" + (folder_ / "weston.ini").string(), "--idle-time=0"};
         options.environment =
             environmentWith("DISPLAY", x_->displayName(),
                             environmentWith("XDG_RUNTIME_DIR", runtimeFolder_.string(),
@@ -148,8 +147,15 @@ class WaylandTest : public VantorelSession {
         return std::make_unique<ChildProcess>(options);
     }
 
+    // Set before SetUp for a high-density output.
+    int outputScale_ = 1;
     std::filesystem::path runtimeFolder_;
     std::unique_ptr<ChildProcess> weston_;
+};
+
+class WaylandScaledOutputTest : public WaylandTest {
+  protected:
+    WaylandScaledOutputTest() { outputScale_ = 2; }
 };
 
 TEST_F(WaylandTest, ShowsItsWindowAndTakesKeysMouseFullScreenAndEscape) {
@@ -238,3 +244,12 @@ TEST_F(WaylandTest, DrawsNothingAndUsesAlmostNoProcessorWhileAnotherClientHasThe
 }
 
 }  // namespace
+
+// On an output of scale 2 the compositor draws the window at twice its size, text and all, so
+// the text keeps the physical size it has at the base density.
+TEST_F(WaylandScaledOutputTest, ShowsTheTextAtTwiceThePitch) {
+    startProgram();
+    Picture shown;
+    ASSERT_TRUE(waitForPicture("windowed", windowedUnmet, &shown));
+    EXPECT_NEAR(statisticsLinePitch(shown), 2 * BASE_LINE_PITCH, 2);
+}

@@ -8,13 +8,13 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # alone): the tools, the program's libraries (Xlib among them, for the desktop's text scale in
 # the X resources), the font its overlay resolves to, and the SVG renderer that draws the
 # icon's pictures; for Wayland, the libraries SDL loads there (EGL, libdecor with the plugin
-# that draws the window's frame).
+# that draws the window's frame) and zenity, which shows SDL's message boxes there.
 PROGRAM_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libepoxy-dev libturbojpeg0-dev libfreetype-dev libfontconfig-dev libpng-dev
   librsvg2-bin fonts-liberation2 libx11-dev
   libwayland-client0 libwayland-cursor0 libwayland-egl1 libxkbcommon0 libegl1 libegl-mesa0
-  libdecor-0-0 libdecor-0-plugin-1-cairo
+  libdecor-0-0 libdecor-0-plugin-1-cairo zenity
 )
 # The fuzz targets of the readers: clang with libFuzzer and the sanitizers' runtimes.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

@@ -205,6 +205,41 @@ TEST_F(WaylandTest, ShowsItsWindowAndTakesKeysMouseFullScreenAndEscape) {
     EXPECT_EQ(programStderr(), "");
 }
 
+// SDL shows boxes on Wayland through zenity, a client of the compositor like the program.
+TEST_F(WaylandTest, AFailedStartShowsItsErrorBoxUntilItIsClosed) {
+    std::filesystem::remove(assetPath("wood_color_map.jpg"));
+    // zenity finds its toolkit's settings in the system's data folders; the working folder
+    // alone holds the program's assets.
+    environmentChanges_.emplace_back("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+    environmentChanges_.emplace_back("VANTOREL_DATA_DIR", folder_.string());
+    startProgram();
+    ASSERT_TRUE(waitForPicture("error-box", [this](const Picture& image) -> std::string {
+        if (const std::optional<ExitStatus> ended = program_->waitForExit(milliseconds(0))) {
+            return "the program ended with " + describe(*ended) + " before a box showed";
+        }
+        const double background = backgroundShare(image);
+        return background < 0.99 && !textOf(image)
+                   ? ""
+                   : "background showing: " + std::to_string(background * 100) + "%";
+    }));
+    EXPECT_TRUE(program_->running()) << "the box does not wait for its button";
+
+    // Return until the box has taken it: weston gives the box the focus once it has drawn it.
+    std::optional<ExitStatus> status;
+    EXPECT_TRUE(waitFor("the program's end once the box is closed", [&] {
+        if ((status = program_->waitForExit(milliseconds(0)))) {
+            return true;
+        }
+        xdotool({"key", "Return"});
+        return false;
+    }));
+    EXPECT_TRUE(status && status->exited && status->code == 1)
+        << (status ? describe(*status) : "still running");
+    EXPECT_NE(programStderr().find("Failed to load texture: wood_color_map.jpg."),
+              std::string::npos)
+        << programStderr();
+}
+
 // Frames over which the program's processor time while drawing is measured.
 constexpr long MEASURED_FRAMES = 20;
 

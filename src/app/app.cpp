@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "app/benchmark_run.h"
 #include "app/full_screen.h"
 #include "app/remembered_settings.h"
 #include "demo/camera_driving.h"
@@ -166,6 +167,7 @@ static int runMessageLoop() {
     while (dispatchMessages(exitStatus)) {
         if (windowActive) {
             runFrame();
+            countBenchmarkFrame();
         } else {
             WaitMessage();
         }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Zlib
 #include "app/app.h"
+#include "app/benchmark_run.h"
 #include "app/journal_run.h"
 #include "app/remembered_settings.h"
 #include "options/options.h"
@@ -19,5 +20,10 @@ int main(int argc, char* argv[]) {
         return BAD_JOURNAL;
     }
     programOptions = loadRememberedSettings(commandLine.options);
-    return finishJournals(WinMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOWDEFAULT));
+    startBenchmark(programOptions.benchmarkFrames, programOptions.warmupFrames);
+    const int exitStatus =
+        finishJournals(WinMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOWDEFAULT));
+    // A benchmark that could not measure all its frames has no figures to give.
+    constexpr int BENCHMARK_INCOMPLETE = 1;
+    return finishBenchmark() ? exitStatus : BENCHMARK_INCOMPLETE;
 }

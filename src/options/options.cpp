@@ -4,7 +4,9 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -54,10 +56,29 @@ std::string requireFile(const char* option, const char* value) {
                           : std::string();
 }
 
+// Frame counts beyond this would only make the timings' own storage the thing measured.
+constexpr int MOST_FRAMES = 1'000'000;
+
+// A whole decimal number from least to MOST_FRAMES, with nothing before or after it.
+std::string readFrameCount(const char* option, const char* value, int least, int& count) {
+    const char* end = value + std::strlen(value);
+    int number = 0;
+    const auto [stop, error] = std::from_chars(value, end, number);
+    if (error != std::errc() || stop != end || number < least || number > MOST_FRAMES) {
+        return std::string("option '--") + option + "' needs a whole number from " +
+               std::to_string(least) + " to " + std::to_string(MOST_FRAMES);
+    }
+    count = number;
+    return {};
+}
+
 // Checks between options, once all are read.
-std::string checkCombination(const ProgramOptions& options) {
+std::string checkCombination(const ProgramOptions& options, bool warmupGiven) {
     if (options.replayThenLive && options.replayJournal.empty()) {
         return "option '--replay-then-live' needs '--replay FILE'";
+    }
+    if (warmupGiven && options.benchmarkFrames == 0) {
+        return "option '--warmup' needs '--frames N'";
     }
     return {};
 }
@@ -108,6 +129,14 @@ const OptionSpec OPTIONS[] = {
      [](CommandLine& line, const char*) {
          line.options.replayThenLive = true;
          return std::string();
+     }},
+    {"frames", '\0', "N", "time N frames, print the frame rate and start-up time, and exit",
+     [](CommandLine& line, const char* value) {
+         return readFrameCount("frames", value, 1, line.options.benchmarkFrames);
+     }},
+    {"warmup", '\0', "M", "with --frames, run M frames before the timing (default 60)",
+     [](CommandLine& line, const char* value) {
+         return readFrameCount("warmup", value, 0, line.options.warmupFrames);
      }},
 };
 
@@ -199,6 +228,7 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
     optind = 0;
     opterr = 0;
     int code = 0;
+    bool warmupGiven = false;
     while ((code = getopt_long(argc, argv, letters.c_str(), options.data(), nullptr)) != -1) {
         if (code == '?') {
             line.action = CommandLineAction::Reject;
@@ -211,6 +241,7 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
             return line;
         }
         const OptionSpec* spec = findByCode(code);
+        warmupGiven = warmupGiven || std::string_view(spec->name) == "warmup";
         line.problem = spec->apply(line, optarg);
         if (!line.problem.empty()) {
             line.action = CommandLineAction::Reject;
@@ -223,7 +254,8 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
     if (optind < argc) {
         line.action = CommandLineAction::Reject;
         line.problem = std::string("unexpected argument '") + argv[optind] + "'";
-    } else if (std::string problem = checkCombination(line.options); !problem.empty()) {
+    } else if (std::string problem = checkCombination(line.options, warmupGiven);
+               !problem.empty()) {
         line.action = CommandLineAction::Reject;
         line.problem = problem;
     }

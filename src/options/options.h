@@ -19,6 +19,9 @@ struct ProgramOptions {
     std::string recordJournal;
     std::string replayJournal;
     bool replayThenLive = false;
+    // Time this many frames after the warm-up ones, print the figures and exit; 0: run as usual.
+    int benchmarkFrames = 0;
+    int warmupFrames = 60;
 };
 
 // The options of this run, set by the entry point before the program starts.

@@ -12,6 +12,10 @@ inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 BOOL QueryPerformanceCounter(LARGE_INTEGER* counter);
 
+// Milliseconds from the process's start, before its libraries were loaded, to now: the
+// benchmark's start-up time. Negative when the system does not say.
+double millisecondsSinceProcessStart();
+
 HANDLE GetCurrentProcess();
 HANDLE GetCurrentThread();
 // FALSE when the masks cannot be read.

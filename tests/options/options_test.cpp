@@ -109,7 +109,29 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedLine{{"--", "--help"}, "unexpected argument '--help'"},
         RefusedLine{{"--record"}, "option '--record' needs a value"},
         RefusedLine{{"--replay="}, "option '--replay' needs a file name"},
-        RefusedLine{{"--replay-then-live"}, "option '--replay-then-live' needs '--replay FILE'"}));
+        RefusedLine{{"--replay-then-live"}, "option '--replay-then-live' needs '--replay FILE'"},
+        RefusedLine{{"--frames"}, "option '--frames' needs a value"},
+        RefusedLine{{"--frames=0"}, "option '--frames' needs a whole number from 1 to 1000000"},
+        RefusedLine{{"--frames", "-5"}, "option '--frames' needs a whole number from 1 to 1000000"},
+        RefusedLine{{"--frames=12x"}, "option '--frames' needs a whole number from 1 to 1000000"},
+        RefusedLine{{"--frames= 12"}, "option '--frames' needs a whole number from 1 to 1000000"},
+        RefusedLine{{"--frames=1000001"},
+                    "option '--frames' needs a whole number from 1 to 1000000"},
+        RefusedLine{{"--frames=99999999999999999999"},
+                    "option '--frames' needs a whole number from 1 to 1000000"},
+        RefusedLine{{"--frames=10", "--warmup="},
+                    "option '--warmup' needs a whole number from 0 to 1000000"},
+        RefusedLine{{"--warmup=10"}, "option '--warmup' needs '--frames N'"},
+        RefusedLine{{"--f"}, "option '--f' is ambiguous: --fullscreen, --frames"}));
+
+TEST(CommandLine, FramesAndWarmUpAreCounts) {
+    EXPECT_EQ(parse({}).options.benchmarkFrames, 0);
+    const CommandLine line = parse({"--frames", "600", "--warmup=0"});
+    ASSERT_EQ(line.action, CommandLineAction::Run) << line.problem;
+    EXPECT_EQ(line.options.benchmarkFrames, 600);
+    EXPECT_EQ(line.options.warmupFrames, 0);
+    EXPECT_EQ(parse({"--frames=1"}).options.warmupFrames, 60);
+}
 
 TEST(CommandLine, JournalsAreTakenAsGiven) {
     const CommandLine line =
@@ -123,8 +145,8 @@ TEST(CommandLine, JournalsAreTakenAsGiven) {
 TEST(CommandLine, UsageListsEveryOptionAndVersionNamesTheProgram) {
     const std::string usage = usageText();
     EXPECT_THAT(usage, StartsWith("Usage: vantorel [OPTION]...\n"));
-    for (const char* option :
-         {"-h, --help", "-V, --version", "--fullscreen", "--invert-mouse", "--data-dir=DIR"}) {
+    for (const char* option : {"-h, --help", "-V, --version", "--fullscreen", "--invert-mouse",
+                               "--data-dir=DIR", "--frames=N", "--warmup=M"}) {
         EXPECT_THAT(usage, HasSubstr(option));
     }
     EXPECT_THAT(versionText(), StartsWith("Vantorel " VANTOREL_VERSION "\n"));

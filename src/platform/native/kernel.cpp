@@ -9,6 +9,11 @@
 
 #include <SDL.h>
 
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
 #include "platform/journal/hooks.h"
 #include "platform/kernel.h"
 #include "platform/native/backend.h"
@@ -36,6 +41,34 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* counter) {
     counter->QuadPart =
         journal::counter(static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec);
     return TRUE;
+}
+
+// The kernel gives the process's start in clock ticks since boot: field 22 of its stat line,
+// counted from the process id, after the command's name in parentheses (which may itself hold
+// spaces and parentheses).
+double millisecondsSinceProcessStart() {
+    constexpr int FIELDS_BEFORE_START_AFTER_NAME = 19;
+    std::ifstream file("/proc/self/stat");
+    const std::string stat{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos) {
+        return -1;
+    }
+    std::istringstream fields(stat.substr(nameEnd + 1));
+    std::string skipped;
+    for (int field = 0; field < FIELDS_BEFORE_START_AFTER_NAME; ++field) {
+        fields >> skipped;
+    }
+    double startTicks = 0;
+    timespec now = {};
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    if (!(fields >> startTicks) || ticksPerSecond <= 0 ||
+        clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
+        return -1;
+    }
+    const double nowSeconds =
+        static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    return (nowSeconds - startTicks / static_cast<double>(ticksPerSecond)) * 1000.0;
 }
 
 HANDLE GetCurrentProcess() {

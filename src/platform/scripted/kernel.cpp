@@ -41,6 +41,11 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* counter) {
     return TRUE;
 }
 
+double millisecondsSinceProcessStart() {
+    record("millisecondsSinceProcessStart", {});
+    return script().processAgeMs;
+}
+
 HANDLE GetCurrentProcess() {
     record("GetCurrentProcess", {});
     return theProcess;

@@ -93,6 +93,7 @@ struct Script {
     std::deque<std::int64_t> counterValues;
     std::int64_t counter = 0;
     std::int64_t counterStep = 0;
+    double processAgeMs = 250;  // what millisecondsSinceProcessStart returns
     DWORD_PTR processAffinityMask = 0xC;
     DWORD_PTR systemAffinityMask = 0xF;
     DWORD_PTR threadAffinityMask = 0;  // the last mask set

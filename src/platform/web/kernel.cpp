@@ -35,6 +35,11 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* counter) {
     return TRUE;
 }
 
+// The browser's clock counts from the page's start.
+double millisecondsSinceProcessStart() {
+    return emscripten_get_now();
+}
+
 HANDLE GetCurrentProcess() {
     return CURRENT_PROCESS;
 }

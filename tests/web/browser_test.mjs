@@ -145,18 +145,21 @@ let statistics = null;
 const floorBand = image => ({ x: 0, y: image.height - image.height / 8, width: image.width,
                               height: image.height / 8 });
 
+// The scene as the program starts it: '' when the picture shows it, else what is missing.
+function litFloorWithStatistics(image) {
+  const text = yellowBounds(image);
+  const sky = { x: Math.floor(image.width * 3 / 4), y: 0, width: Math.floor(image.width / 4),
+                height: Math.floor(image.height / 5) };
+  const floor = meanColour(image, floorBand(image));
+  if (!text || text.x > 10 || text.y > 10) return 'no yellow text at the top-left corner';
+  if (shareOf(image, sky, isSky) < 0.95) return 'the top right corner is not black sky';
+  if (colourfulness(floor) < 20) return `the floor is not lit wood: ${describeColour(floor)}`;
+  return '';
+}
+
 test('the lit floor lies below a black sky, with the statistics in yellow', async s => {
   await s.waitForFrames(3);
-  const image = await s.waitForPicture('the first picture', image => {
-    const text = yellowBounds(image);
-    const sky = { x: Math.floor(image.width * 3 / 4), y: 0, width: Math.floor(image.width / 4),
-                  height: Math.floor(image.height / 5) };
-    const floor = meanColour(image, floorBand(image));
-    if (!text || text.x > 10 || text.y > 10) return 'no yellow text at the top-left corner';
-    if (shareOf(image, sky, isSky) < 0.95) return 'the top right corner is not black sky';
-    if (colourfulness(floor) < 20) return `the floor is not lit wood: ${describeColour(floor)}`;
-    return '';
-  });
+  const image = await s.waitForPicture('the first picture', litFloorWithStatistics);
   statistics = yellowBounds(image);
 });
 
@@ -202,6 +205,34 @@ test('holding W moves the view forward', async s => {
   } finally {
     await s.page.keyboard.up('KeyW');
   }
+});
+
+// The browser takes the context and every GL object away, then gives back an empty context;
+// the textures, the effect and the font must all be made again for the scene to show.
+test('after a lost WebGL context comes back, the scene is drawn again', async s => {
+  const presentedWhileLost = await s.page.evaluate(deadline => new Promise((resolve, reject) => {
+    const canvas = document.querySelector('#canvas');
+    const lose = canvas.getContext('webgl2').getExtension('WEBGL_lose_context');
+    const guard = what => setTimeout(() => reject(new Error(`no ${what} event`)), deadline);
+    let timer = guard('webglcontextlost');
+    canvas.addEventListener('webglcontextlost', () => {
+      clearTimeout(timer);
+      const frames = Module.presentedFrames | 0;
+      timer = guard('webglcontextrestored');
+      canvas.addEventListener('webglcontextrestored', () => {
+        clearTimeout(timer);
+        resolve((Module.presentedFrames | 0) - frames);
+      }, { once: true });
+      // The browser allows a restore only once the loss's event has been handled.
+      setTimeout(() => lose.restoreContext(), 0);
+    }, { once: true });
+    lose.loseContext();
+  }), DEADLINE_MS);
+  if (presentedWhileLost !== 0) {
+    throw new Error(`${presentedWhileLost} frames were presented on the lost context`);
+  }
+  await s.waitForFrames(3);
+  await s.waitForPicture('the scene on the context given back', litFloorWithStatistics);
 });
 
 test('Escape ends the program\'s loop', async s => {

@@ -60,6 +60,7 @@ HRESULT GlDevice::TestCooperativeLevel() {
     if (contextLost_) {
         contextLost_ = false;
         awaitingReset_ = true;
+        objectsLost_ = lossTakesObjects();
     }
     return awaitingReset_ ? D3DERR_DEVICENOTRESET : D3D_OK;
 }
@@ -68,9 +69,34 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
     if (contextLost_) {
         return D3DERR_DEVICELOST;
     }
+    if (objectsLost_) {
+        remakeLostObjects();
+    }
     const HRESULT result = applyPresentParameters(parameters);
     awaitingReset_ = FAILED(result);
     return result;
+}
+
+void GlDevice::track(ContextObject* object) {
+    contextObjects_.push_back(object);
+}
+
+void GlDevice::untrack(ContextObject* object) {
+    contextObjects_.erase(std::remove(contextObjects_.begin(), contextObjects_.end(), object),
+                          contextObjects_.end());
+}
+
+// The new context holds nothing and GL's own defaults: the back buffer's old names are
+// forgotten (the Reset makes a new one) and every object is made again.
+void GlDevice::remakeLostObjects() {
+    target_ = Framebuffer();
+    resolved_ = Framebuffer();
+    applyDefaultRenderStates();
+    for (ContextObject* object : contextObjects_) {
+        object->remake();
+    }
+    ++contextGeneration_;
+    objectsLost_ = false;
 }
 
 static GLsizei sampleCount(D3DMULTISAMPLE_TYPE type) {

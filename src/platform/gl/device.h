@@ -17,18 +17,32 @@
 // say the size made; Present stretches it over the window.
 //
 // Loss: while the backend reports its context lost the device is lost; once the context is
-// back, only Reset makes the device usable again.
+// back, only Reset makes the device usable again. Where a lost context takes every GL object
+// with it (WebGL), that Reset remakes the device's own objects, its textures, vertex buffers
+// and declarations from what they keep in memory, as a managed pool would; effects and fonts
+// remake theirs in OnResetDevice, seeing the device's context generation move on.
 //
 // Conventions: clip depth runs 0 to 1 as the effects write it. Default render states: depth
 // test on with GL_LEQUAL, depth writes on, blending off, back faces culled, front faces
 // clockwise as the viewer sees them.
 
 #include <optional>
+#include <vector>
 
 #include "gl_api.h"
 #include "platform/common/ref_counted.h"
 #include "platform/direct3d.h"
 #include "platform/gl/geometry.h"
+
+// An object of the device whose GL names die with a lost context: the device remakes it on
+// the Reset that follows the loss, forgetting the old names, which no longer name anything.
+class ContextObject {
+  public:
+    virtual void remake() = 0;
+
+  protected:
+    ~ContextObject() = default;
+};
 
 class GlDevice : public RefCounted<IDirect3DDevice9> {
   public:
@@ -64,6 +78,12 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
     // Puts back the default render states (see above); an effect calls this when it ends.
     void applyDefaultRenderStates();
 
+    // Objects of the device that a lost context takes with it, from their making to their end.
+    void track(ContextObject* object);
+    void untrack(ContextObject* object);
+    // Moves on each time the device remade its objects after a lost context took them.
+    unsigned contextGeneration() const { return contextGeneration_; }
+
   protected:
     GlDevice();
     ~GlDevice() override;
@@ -80,8 +100,10 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
     // Windowed or full screen, and the presentation interval, as the parameters ask; false
     // when the window system refused.
     virtual bool applyPresentationMode(const D3DPRESENT_PARAMETERS& parameters) = 0;
-    // Whether the context is lost now.
+    // Whether the context is lost now, or was lost since the last call.
     virtual bool contextLost() = 0;
+    // Whether a lost context took the GL objects with it, so that they must be made again.
+    virtual bool lossTakesObjects() = 0;
     // The window's framebuffer size to present into, or false when nothing is to be presented.
     virtual bool presentationSize(int& width, int& height) = 0;
     // Shows what was blitted into the window's framebuffer.
@@ -104,6 +126,7 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
     void resolveInto(GLint windowWidth, GLint windowHeight);
     std::optional<GLint> stencilToClear(DWORD rectCount, DWORD flags, DWORD stencil) const;
     void noteStencilCleared(DWORD rectCount, GLint stencil);
+    void remakeLostObjects();
 
     D3DPRESENT_PARAMETERS parameters_ = {};
     Framebuffer target_;
@@ -115,6 +138,10 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
     bool contextLost_ = false;
     // A Reset failed or the context came back: only Reset can make the device usable.
     bool awaitingReset_ = false;
+    // The context came back without the GL objects: the next Reset remakes them.
+    bool objectsLost_ = false;
+    unsigned contextGeneration_ = 0;
+    std::vector<ContextObject*> contextObjects_;
     // The one stencil value the whole depth-stencil buffer holds, or nothing once its parts
     // differ. Only Clear writes stencil on this device: no state it offers turns the stencil
     // test on.

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/common/ref_counted.h"
 #include "platform/d3dx.h"
 #include "platform/gl/backend_files.h"
 #include "platform/gl/device.h"
 #include "platform/gl/gl_dialect.h"
 #include "platform/gl/gl_helpers.h"
-#include "platform/common/ref_counted.h"
 #include "platform/gl/texture.h"
 #include "platform/readers/effect_format.h"
 
@@ -210,9 +210,12 @@ struct EffectError {
 class GlEffect final : public RefCounted<ID3DXEffect> {
   public:
     // Compiles and links every pass; throws EffectError with the compiler's text.
-    GlEffect(GlDevice* device, const EffectDescription& description,
-                 std::string_view fileName)
-        : device_(device), fileName_(fileName), glslWords_(glslWords(description)) {
+    GlEffect(GlDevice* device, const EffectDescription& description, std::string_view fileName)
+        : device_(device),
+          fileName_(fileName),
+          description_(description),
+          glslWords_(glslWords(description)),
+          builtFor_(device->contextGeneration()) {
         device_->AddRef();
         try {
             build(description, fileName);
@@ -290,7 +293,7 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
     }
 
     HRESULT Begin(UINT* passes, DWORD) override {
-        if (begun_) {
+        if (begun_ || technique_ == nullptr) {
             return D3DERR_INVALIDCALL;
         }
         saved_.save();
@@ -331,10 +334,16 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
         return D3D_OK;
     }
 
-    // Programs, samplers and textures live in the device's context, which a Reset keeps:
-    // nothing has to be let go or made again.
+    // Programs and samplers live in the device's context, which a Reset keeps, unless a lost
+    // context took them with it: then they are built again from the file's description, and
+    // the parameters keep the values and textures set before.
     HRESULT OnLostDevice() override { return D3D_OK; }
-    HRESULT OnResetDevice() override { return D3D_OK; }
+    HRESULT OnResetDevice() override {
+        if (builtFor_ != device_->contextGeneration() && !rebuild()) {
+            return E_FAIL;
+        }
+        return D3D_OK;
+    }
 
   private:
     struct Parameter {
@@ -376,6 +385,56 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
             glDeleteProgram(program);
         }
         glDeleteSamplers(static_cast<GLsizei>(samplers_.size()), samplers_.data());
+    }
+
+    // The old GL names name nothing in the new context: they are forgotten, not deleted.
+    bool rebuild() {
+        std::map<std::string, Parameter, std::less<>> previous = std::move(parameters_);
+        const std::string techniqueName = technique_ != nullptr ? technique_->name : "";
+        forgetBuild();
+        try {
+            build(description_, fileName_);
+        } catch (const EffectError& error) {
+            std::fprintf(stderr, "Vantorel: %s\n", error.text.c_str());
+            glUseProgram(0);
+            glDeleteSamplers(static_cast<GLsizei>(samplers_.size()), samplers_.data());
+            for (GLuint program : programs_) {
+                glDeleteProgram(program);
+            }
+            forgetBuild();
+            parameters_ = std::move(previous);
+            return false;
+        }
+        for (auto& [name, parameter] : parameters_) {
+            auto old = previous.find(name);
+            if (old != previous.end() && old->second.type == parameter.type &&
+                old->second.count == parameter.count) {
+                parameter.value = std::move(old->second.value);
+                std::swap(parameter.texture, old->second.texture);
+            }
+        }
+        for (auto& [name, parameter] : previous) {
+            if (parameter.texture != nullptr) {
+                parameter.texture->Release();
+            }
+        }
+        if (Technique* technique = findTechnique(techniqueName.c_str())) {
+            technique_ = technique;
+        }
+        builtFor_ = device_->contextGeneration();
+        return true;
+    }
+
+    void forgetBuild() {
+        parameters_.clear();
+        programs_.clear();
+        programStages_.clear();
+        samplers_.clear();
+        samplerNames_.clear();
+        techniques_.clear();
+        technique_ = nullptr;
+        begun_ = false;
+        inPass_ = false;
     }
 
     Parameter* find(D3DXHANDLE name) {
@@ -502,7 +561,11 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
 
     GlDevice* device_;
     std::string fileName_;
+    // Kept to build the programs again after a lost context took them.
+    EffectDescription description_;
     std::set<std::string, std::less<>> glslWords_;
+    // The device's context generation the programs were built for.
+    unsigned builtFor_;
     // Active uniforms of types no parameter call can set, by name, for warnings.
     std::map<std::string, GLenum, std::less<>> otherTypes_;
     std::set<std::string, std::less<>> warned_;
@@ -519,7 +582,7 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
 };
 
 GLuint GlEffect::compileStage(GLenum kind, const EffectDescription& description,
-                                  const EffectSection& stage, std::string_view fileName) {
+                              const EffectSection& stage, std::string_view fileName) {
     std::string log;
     const std::string source = effectStageSource(
         description, stage, kind == GL_VERTEX_SHADER ? ShaderStage::Vertex : ShaderStage::Fragment);
@@ -534,8 +597,8 @@ GLuint GlEffect::compileStage(GLenum kind, const EffectDescription& description,
     throw EffectError{message};
 }
 
-std::size_t GlEffect::linkedProgram(const EffectDescription& description,
-                                        const EffectPass& pass, std::string_view fileName) {
+std::size_t GlEffect::linkedProgram(const EffectDescription& description, const EffectPass& pass,
+                                    std::string_view fileName) {
     for (std::size_t i = 0; i < programStages_.size(); ++i) {
         if (programStages_[i].first == pass.vertexStage &&
             programStages_[i].second == pass.fragmentStage) {
@@ -582,7 +645,7 @@ std::size_t GlEffect::linkedProgram(const EffectDescription& description,
 }
 
 void GlEffect::collectParameters(std::size_t program, const EffectPass& pass,
-                                     std::string_view fileName) {
+                                 std::string_view fileName) {
     GLuint name = programs_[program];
     GLint count = 0, longest = 0;
     glGetProgramiv(name, GL_ACTIVE_UNIFORMS, &count);

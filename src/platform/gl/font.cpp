@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/ref_counted.h"
 #include "platform/d3dx.h"
 #include "platform/gl/backend_files.h"
 #include "platform/gl/device.h"
 #include "platform/gl/gl_dialect.h"
 #include "platform/gl/gl_helpers.h"
-#include "platform/common/ref_counted.h"
 #include "platform/readers/font_layout.h"
 
 namespace {
@@ -104,15 +104,57 @@ struct TextDrawingState {
 class GlFont final : public RefCounted<ID3DXFont> {
   public:
     GlFont(GlDevice* device, const GlyphAtlas& atlas, GLuint program)
-        : device_(device), atlas_(atlas), program_(program) {
+        : device_(device),
+          atlas_(atlas),
+          program_(program),
+          builtFor_(device->contextGeneration()) {
         device_->AddRef();
+        makeGlObjects();
+    }
+
+    INT DrawTextA(ID3DXSprite*, LPCSTR text, INT count, RECT* rect, DWORD format,
+                  D3DCOLOR color) override {
+        if (text == nullptr || rect == nullptr) {
+            return 0;
+        }
+        std::size_t length =
+            count < 0 ? std::strlen(text) : strnlen(text, static_cast<std::size_t>(count));
+        int height = layoutText(atlas_, std::string_view(text, length), *rect,
+                                (format & DT_EXPANDTABS) != 0, quads_);
+        if (!quads_.empty()) {
+            fillVertices();
+            draw(*rect, color);
+        }
+        return height;
+    }
+
+    // The atlas, buffer and program live in the device's context, which a Reset keeps, unless
+    // a lost context took them with it: then they are made again, the old names forgotten.
+    HRESULT OnLostDevice() override { return D3D_OK; }
+    HRESULT OnResetDevice() override {
+        if (builtFor_ == device_->contextGeneration()) {
+            return D3D_OK;
+        }
+        const GLuint program = textProgram();
+        if (program == 0) {
+            return E_FAIL;
+        }
+        program_ = program;
+        bufferBytes_ = 0;
+        makeGlObjects();
+        builtFor_ = device_->contextGeneration();
+        return D3D_OK;
+    }
+
+  private:
+    // The atlas texture, the vertex array and buffer, and the program's uniforms.
+    void makeGlObjects() {
         glGenTextures(1, &texture_);
         glBindTexture(GL_TEXTURE_2D, texture_);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width, atlas.height, 0, GL_RED,
-                     GL_UNSIGNED_BYTE, atlas.coverage.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas_.width, atlas_.height, 0, GL_RED,
+                     GL_UNSIGNED_BYTE, atlas_.coverage.data());
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        atlas_.coverage = {};  // the texture holds it from here on
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -137,27 +179,6 @@ class GlFont final : public RefCounted<ID3DXFont> {
         glUseProgram(0);
     }
 
-    INT DrawTextA(ID3DXSprite*, LPCSTR text, INT count, RECT* rect, DWORD format,
-                  D3DCOLOR color) override {
-        if (text == nullptr || rect == nullptr) {
-            return 0;
-        }
-        std::size_t length =
-            count < 0 ? std::strlen(text) : strnlen(text, static_cast<std::size_t>(count));
-        int height = layoutText(atlas_, std::string_view(text, length), *rect,
-                                (format & DT_EXPANDTABS) != 0, quads_);
-        if (!quads_.empty()) {
-            fillVertices();
-            draw(*rect, color);
-        }
-        return height;
-    }
-
-    // The atlas, buffer and program live in the device's context, which a Reset keeps.
-    HRESULT OnLostDevice() override { return D3D_OK; }
-    HRESULT OnResetDevice() override { return D3D_OK; }
-
-  private:
     ~GlFont() {
         glDeleteBuffers(1, &vertexBuffer_);
         glDeleteVertexArrays(1, &vertexArray_);
@@ -228,8 +249,11 @@ class GlFont final : public RefCounted<ID3DXFont> {
     }
 
     GlDevice* device_;
+    // With its coverage, to make the texture again after a lost context took it.
     GlyphAtlas atlas_;
     GLuint program_;
+    // The device's context generation the GL objects were made for.
+    unsigned builtFor_;
     GLuint texture_ = 0;
     GLuint vertexArray_ = 0;
     GLuint vertexBuffer_ = 0;
@@ -251,8 +275,8 @@ HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT, UINT weight,
     if (gl == nullptr || faceName == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    std::optional<GlyphAtlas> atlas =
-        readGlyphAtlas(faceName, static_cast<int>(std::min(weight, 1000u)), height, italic != FALSE);
+    std::optional<GlyphAtlas> atlas = readGlyphAtlas(
+        faceName, static_cast<int>(std::min(weight, 1000u)), height, italic != FALSE);
     if (!atlas) {
         return E_FAIL;
     }

@@ -7,13 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/common/ref_counted.h"
 #include "platform/gl/device.h"
 #include "platform/gl/gl_helpers.h"
-#include "platform/common/ref_counted.h"
 
 // A declaration keeps its elements and one vertex array whose enabled attributes are its
 // usages' locations; the attribute pointers follow the bound stream at each draw.
-class GlVertexDeclaration final : public RefCounted<IDirect3DVertexDeclaration9> {
+class GlVertexDeclaration final : public RefCounted<IDirect3DVertexDeclaration9>,
+                                  private ContextObject {
   public:
     struct Element {
         GLuint location;
@@ -24,12 +25,8 @@ class GlVertexDeclaration final : public RefCounted<IDirect3DVertexDeclaration9>
     GlVertexDeclaration(GlDevice* device, std::vector<Element> elements, UINT extent)
         : device_(device), elements_(std::move(elements)), extent_(extent) {
         device_->AddRef();
-        glGenVertexArrays(1, &vertexArray_);
-        glBindVertexArray(vertexArray_);
-        for (const Element& element : elements_) {
-            glEnableVertexAttribArray(element.location);
-        }
-        glBindVertexArray(0);
+        device_->track(this);
+        makeVertexArray();
     }
 
     // Points the attributes at a vertex of stride bytes starting offset bytes into buffer.
@@ -51,9 +48,21 @@ class GlVertexDeclaration final : public RefCounted<IDirect3DVertexDeclaration9>
         if (device_->geometry.declaration == this) {
             device_->geometry.declaration = nullptr;
         }
+        device_->untrack(this);
         glDeleteVertexArrays(1, &vertexArray_);
         device_->Release();
     }
+
+    void makeVertexArray() {
+        glGenVertexArrays(1, &vertexArray_);
+        glBindVertexArray(vertexArray_);
+        for (const Element& element : elements_) {
+            glEnableVertexAttribArray(element.location);
+        }
+        glBindVertexArray(0);
+    }
+
+    void remake() override { makeVertexArray(); }
 
     GlDevice* device_;
     std::vector<Element> elements_;
@@ -63,11 +72,12 @@ class GlVertexDeclaration final : public RefCounted<IDirect3DVertexDeclaration9>
 
 // The vertices live in a GL buffer and in memory: WebGL cannot map a buffer, so Lock hands
 // out the memory copy and Unlock uploads what was locked.
-class GlVertexBuffer final : public RefCounted<IDirect3DVertexBuffer9> {
+class GlVertexBuffer final : public RefCounted<IDirect3DVertexBuffer9>, private ContextObject {
   public:
     GlVertexBuffer(GlDevice* device, GLuint buffer, UINT length)
         : device_(device), buffer_(buffer), bytes_(length, 0) {
         device_->AddRef();
+        device_->track(this);
     }
 
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override {
@@ -108,8 +118,16 @@ class GlVertexBuffer final : public RefCounted<IDirect3DVertexBuffer9> {
         if (device_->geometry.buffer == this) {
             device_->geometry.buffer = nullptr;
         }
+        device_->untrack(this);
         glDeleteBuffers(1, &buffer_);
         device_->Release();
+    }
+
+    void remake() override {
+        glGenBuffers(1, &buffer_);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes_.size()), bytes_.data(),
+                     GL_STATIC_DRAW);
     }
 
     GlDevice* device_;
@@ -147,7 +165,7 @@ bool isEnd(const D3DVERTEXELEMENT9& element) {
 }  // namespace
 
 HRESULT GlDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
-                                              IDirect3DVertexDeclaration9** declaration) {
+                                          IDirect3DVertexDeclaration9** declaration) {
     if (elements == nullptr || declaration == nullptr) {
         return D3DERR_INVALIDCALL;
     }
@@ -183,7 +201,7 @@ HRESULT GlDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
 }
 
 HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD, DWORD, D3DPOOL pool,
-                                         IDirect3DVertexBuffer9** buffer, HANDLE* sharedHandle) {
+                                     IDirect3DVertexBuffer9** buffer, HANDLE* sharedHandle) {
     if (buffer == nullptr) {
         return D3DERR_INVALIDCALL;
     }
@@ -221,7 +239,7 @@ HRESULT GlDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration)
 }
 
 HRESULT GlDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
-                                      UINT stride) {
+                                  UINT stride) {
     auto* gl = dynamic_cast<GlVertexBuffer*>(buffer);
     if (stream != 0 || (buffer != nullptr && gl == nullptr)) {
         return D3DERR_INVALIDCALL;

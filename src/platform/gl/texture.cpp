@@ -89,11 +89,24 @@ GlTexture::GlTexture(GlDevice* device, GLuint name, UINT width, UINT height, UIN
         }
     }
     device_->AddRef();
+    device_->track(this);
 }
 
 GlTexture::~GlTexture() {
+    device_->untrack(this);
     glDeleteTextures(1, &name_);
     device_->Release();
+}
+
+void GlTexture::remake() {
+    glGenTextures(1, &name_);
+    glBindTexture(GL_TEXTURE_2D, name_);
+    defineTextureLevels(format_, width_, height_, levels());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels() - 1));
+    for (UINT level = 0; level < copies_.size(); ++level) {
+        uploadTextureRows(format_, level, 0, levelWidth(level), levelHeight(level),
+                          copies_[level].data(), pitch(level));
+    }
 }
 
 HRESULT GlTexture::create(GlDevice* device, UINT width, UINT height, UINT levels, D3DFORMAT format,

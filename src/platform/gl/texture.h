@@ -9,18 +9,18 @@
 
 #include "gl_api.h"
 
-#include "platform/direct3d.h"
 #include "platform/common/ref_counted.h"
+#include "platform/direct3d.h"
 
-class GlDevice;
+#include "platform/gl/device.h"
 
-class GlTexture final : public RefCounted<IDirect3DTexture9> {
+class GlTexture final : public RefCounted<IDirect3DTexture9>, private ContextObject {
   public:
     // levels 0 asks for the complete chain; more than that gives the complete chain. Fails
     // with D3DERR_INVALIDCALL for an empty or too large size or a format it does not offer
     // (X8R8G8B8, A8R8G8B8 and L8 are), with E_OUTOFMEMORY when GL cannot hold it.
-    static HRESULT create(GlDevice* device, UINT width, UINT height, UINT levels,
-                          D3DFORMAT format, GlTexture** texture);
+    static HRESULT create(GlDevice* device, UINT width, UINT height, UINT levels, D3DFORMAT format,
+                          GlTexture** texture);
 
     HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
 
@@ -42,10 +42,12 @@ class GlTexture final : public RefCounted<IDirect3DTexture9> {
 
   private:
     GlTexture(GlDevice* device, GLuint name, UINT width, UINT height, UINT levels,
-                  D3DFORMAT format);
+              D3DFORMAT format);
     ~GlTexture();
 
     void upload(UINT level, const BYTE* pixels, std::size_t pitch);
+    // A new GL texture of the same levels, filled from the copies.
+    void remake() override;
 
     GlDevice* device_;
     GLuint name_;

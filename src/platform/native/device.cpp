@@ -72,6 +72,12 @@ bool NativeDevice::contextLost() {
     return readResetStatus != nullptr && readResetStatus() != GL_NO_ERROR;
 }
 
+// A reset status that clears is taken to leave the context and its objects as they were:
+// robust contexts that lose everything cannot be produced here to show otherwise.
+bool NativeDevice::lossTakesObjects() {
+    return false;
+}
+
 // The window system sizes its buffers for the window to its client area: a window beyond the
 // limit, which the backend sizes back when it hears of it, is not drawn into. Its latest size
 // is asked for now, not at the frame's start, since a resize may have come while the frame

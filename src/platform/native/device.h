@@ -38,6 +38,7 @@ class NativeDevice final : public GlDevice {
     void clientSize(int& width, int& height) override;
     bool applyPresentationMode(const D3DPRESENT_PARAMETERS& parameters) override;
     bool contextLost() override;
+    bool lossTakesObjects() override;
     bool presentationSize(int& width, int& height) override;
     void swapBuffers() override;
 

@@ -211,6 +211,23 @@ static EM_BOOL onPointerLock(int, const EmscriptenPointerlockChangeEvent* event,
     return EM_FALSE;
 }
 
+// Asking the browser to keep the event's default off is what lets it give the context back.
+static EM_BOOL onContextLost(int, const void*, void*) {
+    if (state != nullptr) {
+        ++state->contextLosses;
+    }
+    return EM_TRUE;
+}
+
+// A context given back has none of the extensions it had.
+static EM_BOOL onContextRestored(int, const void*, void*) {
+    if (state != nullptr && state->context != 0) {
+        state->anisotropyAvailable =
+            emscripten_webgl_enable_extension(state->context, "EXT_texture_filter_anisotropic");
+    }
+    return EM_FALSE;
+}
+
 static void listen() {
     const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
     const char* document = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
@@ -224,6 +241,9 @@ static void listen() {
     emscripten_set_mousemove_callback(document, nullptr, EM_FALSE, onMouseMove);
     emscripten_set_wheel_callback(CANVAS_TARGET, nullptr, EM_FALSE, onWheel);
     emscripten_set_pointerlockchange_callback(document, nullptr, EM_FALSE, onPointerLock);
+    emscripten_set_webglcontextlost_callback(CANVAS_TARGET, nullptr, EM_FALSE, onContextLost);
+    emscripten_set_webglcontextrestored_callback(CANVAS_TARGET, nullptr, EM_FALSE,
+                                                 onContextRestored);
 }
 
 static void stopListening() {
@@ -239,6 +259,8 @@ static void stopListening() {
     emscripten_set_mousemove_callback(document, nullptr, EM_FALSE, nullptr);
     emscripten_set_wheel_callback(CANVAS_TARGET, nullptr, EM_FALSE, nullptr);
     emscripten_set_pointerlockchange_callback(document, nullptr, EM_FALSE, nullptr);
+    emscripten_set_webglcontextlost_callback(CANVAS_TARGET, nullptr, EM_FALSE, nullptr);
+    emscripten_set_webglcontextrestored_callback(CANVAS_TARGET, nullptr, EM_FALSE, nullptr);
 }
 
 WebBackend* webBackend() {

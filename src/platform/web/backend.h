@@ -60,6 +60,8 @@ struct WebBackend {
     // The adapter: one WebGL 2 context on the canvas, made on first use.
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
     bool anisotropyAvailable = false;
+    // Bumped each time the browser takes the context away (webglcontextlost).
+    unsigned contextLosses = 0;
 };
 
 // The canvas the page gives the program.

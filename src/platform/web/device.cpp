@@ -17,7 +17,11 @@ WebDevice* WebDevice::create(WebWindow& window, EMSCRIPTEN_WEBGL_CONTEXT_HANDLE 
 }
 
 WebDevice::WebDevice(WebWindow& window, EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context)
-    : window_(window), context_(context) {}
+    : window_(window), context_(context) {
+    if (const WebBackend* backend = webBackend()) {
+        lossesSeen_ = backend->contextLosses;
+    }
+}
 
 WebDevice::~WebDevice() {
     emscripten_webgl_make_context_current(context_);
@@ -45,8 +49,18 @@ bool WebDevice::applyPresentationMode(const D3DPRESENT_PARAMETERS& parameters) {
     return requestFullScreen();
 }
 
+// A loss the browser already made good between two tests counts too: its objects are gone.
 bool WebDevice::contextLost() {
-    return emscripten_is_webgl_context_lost(context_) != 0;
+    const WebBackend* backend = webBackend();
+    const bool lostSince = backend != nullptr && backend->contextLosses != lossesSeen_;
+    if (backend != nullptr) {
+        lossesSeen_ = backend->contextLosses;
+    }
+    return lostSince || emscripten_is_webgl_context_lost(context_) != 0;
+}
+
+bool WebDevice::lossTakesObjects() {
+    return true;
 }
 
 bool WebDevice::presentationSize(int& width, int& height) {

@@ -4,6 +4,9 @@
 // The web rendering device: the GL device (platform/gl/device.h) on the page's WebGL 2
 // context, presenting into the canvas. Web-internal.
 //
+// A lost context (webglcontextlost) makes the device lost, as a lost device on the desktop;
+// once the browser gives it back, the Reset the program then makes remakes every GL object.
+//
 // WebGL has no clip control: the effects' vertex stages are translated to ES's clip depth of
 // -1 to 1 (gl_dialect.cpp), so the device's conventions hold as on the desktop.
 
@@ -27,9 +30,12 @@ class WebDevice final : public GlDevice {
     void clientSize(int& width, int& height) override;
     bool applyPresentationMode(const D3DPRESENT_PARAMETERS& parameters) override;
     bool contextLost() override;
+    bool lossTakesObjects() override;
     bool presentationSize(int& width, int& height) override;
     void swapBuffers() override;
 
     WebWindow& window_;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_;
+    // The backend's count of context losses this device has seen.
+    unsigned lossesSeen_ = 0;
 };

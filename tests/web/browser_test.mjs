@@ -190,25 +190,9 @@ test('T takes the wood\'s colour away and again brings it back', async s => {
   await s.waitForPicture('the wood again', floorColourfulness(true));
 });
 
-test('holding W moves the view forward', async s => {
-  const column = image => Math.floor(image.width * 3 / 4);
-  const before = await s.picture();
-  const startRow = floorTop(before, column(before));
-  await s.page.keyboard.down('KeyW');
-  try {
-    // Nearer the far edge, the edge sits lower in the picture.
-    await s.waitForPicture('the floor coming nearer', image => {
-      const row = floorTop(image, column(image));
-      return row === null || row > startRow + 8 ? '' :
-        `floor edge at row ${row}, was at ${startRow}`;
-    });
-  } finally {
-    await s.page.keyboard.up('KeyW');
-  }
-});
-
 // The browser takes the context and every GL object away, then gives back an empty context;
-// the textures, the effect and the font must all be made again for the scene to show.
+// the textures, the effect and the font must all be made again for the scene to show. The
+// camera has not moved yet, so the scene is the one the program starts with.
 test('after a lost WebGL context comes back, the scene is drawn again', async s => {
   const presentedWhileLost = await s.page.evaluate(deadline => new Promise((resolve, reject) => {
     const canvas = document.querySelector('#canvas');
@@ -233,6 +217,23 @@ test('after a lost WebGL context comes back, the scene is drawn again', async s 
   }
   await s.waitForFrames(3);
   await s.waitForPicture('the scene on the context given back', litFloorWithStatistics);
+});
+
+test('holding W moves the view forward', async s => {
+  const column = image => Math.floor(image.width * 3 / 4);
+  const before = await s.picture();
+  const startRow = floorTop(before, column(before));
+  await s.page.keyboard.down('KeyW');
+  try {
+    // Nearer the far edge, the edge sits lower in the picture.
+    await s.waitForPicture('the floor coming nearer', image => {
+      const row = floorTop(image, column(image));
+      return row === null || row > startRow + 8 ? '' :
+        `floor edge at row ${row}, was at ${startRow}`;
+    });
+  } finally {
+    await s.page.keyboard.up('KeyW');
+  }
 });
 
 test('Escape ends the program\'s loop', async s => {

@@ -173,11 +173,10 @@ TEST_F(WaylandTest, ShowsItsWindowAndTakesKeysMouseFullScreenAndEscape) {
 
     tapKeys({"alt", "Return"});
     ASSERT_TRUE(waitForPicture("full-screen", [](const Picture& image) {
-        const std::string unmet = fullScreenUnmet(image);
-        const EdgeLine edge = edgeRightOfText(image);
-        if (!unmet.empty()) {
+        if (std::string unmet = fullScreenUnmet(image); !unmet.empty()) {
             return unmet;
         }
+        const EdgeLine edge = edgeRightOfText(image);
         return std::abs(edge.slope) < 0.01 && edge.worstResidual < 3
                    ? ""
                    : "wanted a level floor edge, saw " + describe(edge);

@@ -9,6 +9,7 @@
 #include "input/mouse.h"
 #include "platform/directinput.h"
 #include "render/overlay_text.h"
+#include "render/pictures.h"
 #include "render/scene_drawing.h"
 
 constexpr float ROTATION_SPEED_STEP = 0.01f;
@@ -81,5 +82,8 @@ void processKeys() {
     if (keyboard.keyPressed(DIK_SPACE)) {
         flightModeEnabled = !flightModeEnabled;
         setFlightMode(flightModeEnabled);
+    }
+    if (keyboard.keyPressed(DIK_F12)) {
+        requestPicture();
     }
 }

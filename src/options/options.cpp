@@ -72,6 +72,21 @@ std::string readFrameCount(const char* option, const char* value, int least, int
     return {};
 }
 
+// N:FILE, N a frame number from 1 in decimal digits.
+std::string addScreenshot(ProgramOptions& options, const char* value) {
+    const std::string text = value;
+    const std::size_t colon = text.find(':');
+    const std::string frame = text.substr(0, colon);
+    const bool digits = !frame.empty() && frame.size() <= 9 &&
+                        frame.find_first_not_of("0123456789") == std::string::npos;
+    if (colon == std::string::npos || !digits || std::stoul(frame) == 0 ||
+        colon + 1 == text.size()) {
+        return "option '--screenshot' needs N:FILE, N a frame number from 1, not '" + text + "'";
+    }
+    options.screenshots.push_back({std::stoul(frame), text.substr(colon + 1)});
+    return {};
+}
+
 // Checks between options, once all are read.
 std::string checkCombination(const ProgramOptions& options, bool warmupGiven) {
     if (options.replayThenLive && options.replayJournal.empty()) {
@@ -138,6 +153,8 @@ const OptionSpec OPTIONS[] = {
      [](CommandLine& line, const char* value) {
          return readFrameCount("warmup", value, 0, line.options.warmupFrames);
      }},
+    {"screenshot", '\0', "N:FILE", "save the N-th frame drawn as the PNG picture FILE",
+     [](CommandLine& line, const char* value) { return addScreenshot(line.options, value); }},
 };
 
 int codeOf(std::size_t index) {

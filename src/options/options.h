@@ -4,6 +4,13 @@
 // The program's command line: what the user asked for, how it is read, and the help text.
 
 #include <string>
+#include <vector>
+
+// A frame to save as a picture: the frame-th frame drawn, counted from 1, into file.
+struct FrameScreenshot {
+    unsigned long frame = 0;
+    std::string file;
+};
 
 // What the options ask of this run. Without options every field keeps its default, and the
 // program behaves as it always has. An option is a field here and one entry in the table of
@@ -22,6 +29,8 @@ struct ProgramOptions {
     // Time this many frames after the warm-up ones, print the figures and exit; 0: run as usual.
     int benchmarkFrames = 0;
     int warmupFrames = 60;
+    // Frames to save as PNG pictures, in the order given.
+    std::vector<FrameScreenshot> screenshots;
 };
 
 // The options of this run, set by the entry point before the program starts.

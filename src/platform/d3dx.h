@@ -21,6 +21,9 @@ struct D3DXMACRO {
 class ID3DXInclude;
 class ID3DXEffectPool;
 class ID3DXSprite;
+struct PALETTEENTRY;
+
+enum D3DXIMAGE_FILEFORMAT : DWORD { D3DXIFF_PNG = 3 };
 
 inline constexpr DWORD D3DXSHADER_NO_PRESHADER = 0x100;
 inline constexpr DWORD D3DXFX_NOT_CLONEABLE = 0x800;
@@ -93,3 +96,11 @@ HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR fileName,
                                   const D3DXMACRO* defines, ID3DXInclude* include, DWORD flags,
                                   ID3DXEffectPool* pool, ID3DXEffect** effect,
                                   ID3DXBuffer** errors);
+
+// Writes the surface (the rectangle srcRect of it, null for the whole) to the file, replacing
+// it, in the format: PNG alone is offered, 8 bits a channel without alpha. No palette is taken.
+// Fails on a file that cannot be written or a surface that cannot be read, and with
+// D3DERR_NOTAVAILABLE where the backend saves no picture files (the web page's).
+HRESULT D3DXSaveSurfaceToFileA(LPCSTR destFile, D3DXIMAGE_FILEFORMAT format,
+                               IDirect3DSurface9* srcSurface, const PALETTEENTRY* palette,
+                               const RECT* srcRect);

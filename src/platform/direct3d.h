@@ -37,6 +37,7 @@ enum D3DDEVTYPE : DWORD { D3DDEVTYPE_HAL = 1 };
 enum D3DSWAPEFFECT : DWORD { D3DSWAPEFFECT_DISCARD = 1 };
 enum D3DPOOL : DWORD { D3DPOOL_DEFAULT = 0, D3DPOOL_MANAGED = 1 };
 enum D3DPRIMITIVETYPE : DWORD { D3DPT_TRIANGLELIST = 4 };
+enum D3DBACKBUFFER_TYPE : DWORD { D3DBACKBUFFER_TYPE_MONO = 0 };
 
 inline constexpr DWORD D3DCREATE_PUREDEVICE = 0x10;
 inline constexpr DWORD D3DCREATE_SOFTWARE_VERTEXPROCESSING = 0x20;
@@ -90,6 +91,13 @@ struct D3DLOCKED_RECT {
     void* pBits;
 };
 
+// What a surface holds: its pixel format and size.
+struct D3DSURFACE_DESC {
+    D3DFORMAT Format;
+    UINT Width;
+    UINT Height;
+};
+
 struct D3DRECT {
     LONG x1, y1, x2, y2;
 };
@@ -130,6 +138,7 @@ class IDirect3DSurface9 : public IUnknown {
     // rect null locks the whole surface.
     virtual HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) = 0;
     virtual HRESULT UnlockRect() = 0;
+    virtual HRESULT GetDesc(D3DSURFACE_DESC* description) = 0;
 
   protected:
     ~IDirect3DSurface9() = default;
@@ -177,6 +186,10 @@ class IDirect3DDevice9 : public IUnknown {
                           float z, DWORD stencil) = 0;
     virtual HRESULT BeginScene() = 0;
     virtual HRESULT EndScene() = 0;
+    // Hands out a new reference to the back buffer as a surface: what has been drawn since
+    // the last Present, readable through LockRect. One swap chain with one back buffer.
+    virtual HRESULT GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
+                                  IDirect3DSurface9** surface) = 0;
     // All null: the whole back buffer to the device's own window.
     virtual HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindow,
                             const RGNDATA* dirtyRegion) = 0;

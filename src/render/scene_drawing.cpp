@@ -8,6 +8,7 @@
 #include "gfx/scene_resources.h"
 #include "render/floor_buffers.h"
 #include "render/overlay_text.h"
+#include "render/pictures.h"
 
 // The light hangs half its radius above the floor's centre and points straight down; its
 // position and radius are taken from LIGHT_RADIUS, so these stay in this order.
@@ -127,5 +128,6 @@ void renderFrame() {
     drawFloor();
     drawText();
     device->EndScene();
+    savePictures();
     device->Present(nullptr, nullptr, nullptr, nullptr);
 }

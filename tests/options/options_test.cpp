@@ -122,7 +122,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedLine{{"--frames=10", "--warmup="},
                     "option '--warmup' needs a whole number from 0 to 1000000"},
         RefusedLine{{"--warmup=10"}, "option '--warmup' needs '--frames N'"},
-        RefusedLine{{"--f"}, "option '--f' is ambiguous: --fullscreen, --frames"}));
+        RefusedLine{{"--f"}, "option '--f' is ambiguous: --fullscreen, --frames"},
+        RefusedLine{{"--screenshot=0:a.png"},
+                    "option '--screenshot' needs N:FILE, N a frame number from 1, not '0:a.png'"},
+        RefusedLine{{"--screenshot=-3:a.png"},
+                    "option '--screenshot' needs N:FILE, N a frame number from 1, not '-3:a.png'"},
+        RefusedLine{{"--screenshot=a.png"},
+                    "option '--screenshot' needs N:FILE, N a frame number from 1, not 'a.png'"},
+        RefusedLine{{"--screenshot=12:"},
+                    "option '--screenshot' needs N:FILE, N a frame number from 1, not '12:'"},
+        RefusedLine{{"--screenshot=99999999999:a.png"},
+                    "option '--screenshot' needs N:FILE, N a frame number from 1, "
+                    "not '99999999999:a.png'"}));
 
 TEST(CommandLine, FramesAndWarmUpAreCounts) {
     EXPECT_EQ(parse({}).options.benchmarkFrames, 0);
@@ -140,6 +151,16 @@ TEST(CommandLine, JournalsAreTakenAsGiven) {
     EXPECT_EQ(line.options.recordJournal, "out.vtj");
     EXPECT_EQ(line.options.replayJournal, "in.vtj");
     EXPECT_TRUE(line.options.replayThenLive);
+}
+
+TEST(CommandLine, ScreenshotsAreKeptInOrderWithTheFileAfterTheFirstColon) {
+    const CommandLine line = parse({"--screenshot", "40:b.png", "--screenshot=7:c:d.png"});
+    ASSERT_EQ(line.action, CommandLineAction::Run) << line.problem;
+    ASSERT_EQ(line.options.screenshots.size(), 2u);
+    EXPECT_EQ(line.options.screenshots[0].frame, 40u);
+    EXPECT_EQ(line.options.screenshots[0].file, "b.png");
+    EXPECT_EQ(line.options.screenshots[1].frame, 7u);
+    EXPECT_EQ(line.options.screenshots[1].file, "c:d.png");
 }
 
 TEST(CommandLine, UsageListsEveryOptionAndVersionNamesTheProgram) {

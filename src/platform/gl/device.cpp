@@ -334,27 +334,54 @@ HRESULT GlDevice::EndScene() {
     return D3D_OK;
 }
 
+// The single-sampled framebuffer that holds the back buffer's picture: the back buffer itself,
+// or its multisample resolve at its own size.
+GLuint GlDevice::singleSampledBackBuffer() {
+    if (target_.samples == 0) {
+        return target_.framebuffer;
+    }
+    if (resolved_.width != target_.width || resolved_.height != target_.height) {
+        freeFramebuffer(resolved_);
+        makeFramebuffer(resolved_, target_.width, target_.height, 0, false);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_.framebuffer);
+    glBlitFramebuffer(0, 0, target_.width, target_.height, 0, 0, target_.width, target_.height,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    return resolved_.framebuffer;
+}
+
 // A multisampled blit cannot scale: into a window of another size, or where GL cannot blit
 // multisampled pixels into the window's framebuffer at all, the back buffer is first resolved
 // at its own size, then copied or stretched.
 void GlDevice::resolveInto(GLint windowWidth, GLint windowHeight) {
     const bool sameSize = windowWidth == target_.width && windowHeight == target_.height;
-    GLuint source = target_.framebuffer;
-    if (target_.samples > 0 && (!sameSize || !blitsMultisampleIntoWindow())) {
-        if (resolved_.width != target_.width || resolved_.height != target_.height) {
-            freeFramebuffer(resolved_);
-            makeFramebuffer(resolved_, target_.width, target_.height, 0, false);
-        }
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.framebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_.framebuffer);
-        glBlitFramebuffer(0, 0, target_.width, target_.height, 0, 0, target_.width, target_.height,
-                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        source = resolved_.framebuffer;
-    }
+    const GLuint source =
+        sameSize && blitsMultisampleIntoWindow() ? target_.framebuffer : singleSampledBackBuffer();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, target_.width, target_.height, 0, 0, windowWidth, windowHeight,
                       GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+}
+
+bool GlDevice::readBackBuffer(BYTE* pixels) {
+    if (contextLost_ || awaitingReset_) {
+        return false;
+    }
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glReportedError();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, singleSampledBackBuffer());
+    readFramebufferPixels(target_.width, target_.height, pixels);
+    const bool read = !glReportedError();
+    glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
+    setCapability(GL_SCISSOR_TEST, scissor == GL_TRUE);
+    // GL's rows run from the bottom up; a surface's from the top down.
+    const std::size_t pitch = std::size_t{4} * static_cast<std::size_t>(target_.width);
+    for (GLsizei top = 0, bottom = target_.height - 1; top < bottom; ++top, --bottom) {
+        std::swap_ranges(pixels + top * pitch, pixels + (top + 1) * pitch, pixels + bottom * pitch);
+    }
+    return read;
 }
 
 // The whole back buffer into the device's own window; the discard swap effect takes no

@@ -56,6 +56,9 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
                   DWORD stencil) override;
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
+    // Defined with the back buffer's surface (back_buffer.cpp).
+    HRESULT GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
+                          IDirect3DSurface9** surface) override;
     HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindow,
                     const RGNDATA* dirtyRegion) override;
 
@@ -75,6 +78,9 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
     UINT backBufferWidth() const { return parameters_.BackBufferWidth; }
     UINT backBufferHeight() const { return parameters_.BackBufferHeight; }
     GLuint renderFramebuffer() const { return target_.framebuffer; }
+    // Copies what has been drawn into 4 * width * height bytes: rows from the top down,
+    // B, G, R, A bytes a pixel. False while the device is lost or when GL fails the read.
+    bool readBackBuffer(BYTE* pixels);
     // Puts back the default render states (see above); an effect calls this when it ends.
     void applyDefaultRenderStates();
 
@@ -123,6 +129,7 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
     static bool makeFramebuffer(Framebuffer& target, GLsizei width, GLsizei height, GLsizei samples,
                                 bool withDepthStencil);
     static void freeFramebuffer(Framebuffer& target);
+    GLuint singleSampledBackBuffer();
     void resolveInto(GLint windowWidth, GLint windowHeight);
     std::optional<GLint> stencilToClear(DWORD rectCount, DWORD flags, DWORD stencil) const;
     void noteStencilCleared(DWORD rectCount, GLint stencil);

@@ -27,6 +27,9 @@ void setClearDepth(GLfloat depth);
 // Whether a multisampled back buffer of the window's size can be blitted straight into the
 // window's own framebuffer, or must first be resolved into a single-sampled one.
 bool blitsMultisampleIntoWindow();
+// Reads the colour of the bound read framebuffer's lower-left width x height pixels as
+// B, G, R, A bytes a pixel, rows packed and from the bottom up as GL has them.
+void readFramebufferPixels(GLsizei width, GLsizei height, BYTE* pixels);
 // Sampler uniform types this GL has beyond the ones both have (sampler2D, 3D, cube, shadow,
 // array, the integer 2D ones).
 bool isOtherSamplerType(GLenum type);

@@ -58,6 +58,15 @@ class GlSurface final : public RefCounted<IDirect3DSurface9> {
         return D3D_OK;
     }
 
+    HRESULT GetDesc(D3DSURFACE_DESC* description) override {
+        if (description == nullptr) {
+            return D3DERR_INVALIDCALL;
+        }
+        *description = {texture_->format(), texture_->levelWidth(level_),
+                        texture_->levelHeight(level_)};
+        return D3D_OK;
+    }
+
   private:
     ~GlSurface() { texture_->Release(); }
 

@@ -25,6 +25,7 @@ class GlTexture final : public RefCounted<IDirect3DTexture9>, private ContextObj
     HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
 
     GLuint name() const { return name_; }
+    D3DFORMAT format() const { return format_; }
     UINT levels() const { return static_cast<UINT>(written_.size()); }
     UINT levelWidth(UINT level) const;
     UINT levelHeight(UINT level) const;

@@ -45,6 +45,11 @@ bool blitsMultisampleIntoWindow() {
     return true;
 }
 
+void readFramebufferPixels(GLsizei width, GLsizei height, BYTE* pixels) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+}
+
 bool isOtherSamplerType(GLenum type) {
     return type == GL_SAMPLER_1D || type == GL_SAMPLER_2D_RECT || type == GL_SAMPLER_BUFFER;
 }

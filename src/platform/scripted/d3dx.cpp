@@ -160,3 +160,12 @@ HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR fileName,
     }
     return result;
 }
+
+// Nothing is written: the call and the surface it was given are the record.
+HRESULT D3DXSaveSurfaceToFileA(LPCSTR destFile, D3DXIMAGE_FILEFORMAT format,
+                               IDirect3DSurface9* srcSurface, const PALETTEENTRY* palette,
+                               const RECT* srcRect) {
+    return record("D3DXSaveSurfaceToFileA",
+                  {str(destFile), num(format), nameOf(srcSurface), palette ? "palette" : "null",
+                   srcRect ? rect(*srcRect) : "null"});
+}

@@ -13,8 +13,8 @@ namespace {
 
 class ScriptedSurface final : public Scripted<IDirect3DSurface9> {
   public:
-    ScriptedSurface(UINT width, UINT height)
-        : Scripted("surface"), width_(width), height_(height) {}
+    ScriptedSurface(std::string name, UINT width, UINT height, D3DFORMAT format)
+        : Scripted(std::move(name)), width_(width), height_(height), format_(format) {}
 
     HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* area, DWORD flags) override {
         const HRESULT result = log("LockRect", {area ? rect(*area) : "null", hex(flags)});
@@ -30,9 +30,17 @@ class ScriptedSurface final : public Scripted<IDirect3DSurface9> {
         script().lastLockedSurface = bytes_;
         return log("UnlockRect", {});
     }
+    HRESULT GetDesc(D3DSURFACE_DESC* description) override {
+        const HRESULT result = log("GetDesc", {});
+        if (SUCCEEDED(result)) {
+            *description = {format_, width_, height_};
+        }
+        return result;
+    }
 
   private:
     UINT width_, height_;
+    D3DFORMAT format_;
     std::vector<BYTE> bytes_;
 };
 
@@ -43,8 +51,9 @@ class ScriptedTexture final : public Scripted<IDirect3DTexture9> {
 
     HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override {
         const HRESULT result = log("GetSurfaceLevel", {num(level)});
-        *surface =
-            SUCCEEDED(result) ? new ScriptedSurface(width_ >> level, height_ >> level) : nullptr;
+        *surface = SUCCEEDED(result) ? new ScriptedSurface("surface", width_ >> level,
+                                                           height_ >> level, D3DFMT_A8R8G8B8)
+                                     : nullptr;
         return result;
     }
 
@@ -99,6 +108,17 @@ class ScriptedDevice final : public Scripted<IDirect3DDevice9> {
     }
     HRESULT BeginScene() override { return log("BeginScene", {}); }
     HRESULT EndScene() override { return log("EndScene", {}); }
+    // The back buffer has the size and format of the last CreateDevice or Reset.
+    HRESULT GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
+                          IDirect3DSurface9** surface) override {
+        const HRESULT result = log("GetBackBuffer", {num(swapChain), num(backBuffer), num(type)});
+        const D3DPRESENT_PARAMETERS& parameters = script().presentParams;
+        *surface = SUCCEEDED(result) ? new ScriptedSurface("backbuffer", parameters.BackBufferWidth,
+                                                           parameters.BackBufferHeight,
+                                                           parameters.BackBufferFormat)
+                                     : nullptr;
+        return result;
+    }
     HRESULT Present(const RECT* source, const RECT* dest, HWND destWindow,
                     const RGNDATA* dirty) override {
         return log("Present", {source ? rect(*source) : "null", dest ? rect(*dest) : "null",

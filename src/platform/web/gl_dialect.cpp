@@ -46,6 +46,17 @@ bool blitsMultisampleIntoWindow() {
     return false;
 }
 
+// WebGL reads R, G, B, A bytes only: red and blue swap places afterwards.
+void readFramebufferPixels(GLsizei width, GLsizei height, BYTE* pixels) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    BYTE* const end = pixels + std::size_t{4} * static_cast<std::size_t>(width) *
+                                   static_cast<std::size_t>(height);
+    for (BYTE* pixel = pixels; pixel != end; pixel += 4) {
+        std::swap(pixel[0], pixel[2]);
+    }
+}
+
 bool isOtherSamplerType(GLenum) {
     return false;
 }

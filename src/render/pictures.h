@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: Zlib
+#pragma once
+
+// Pictures of drawn frames: the frames the command line names, and one whenever the user asks
+// (F12), numbered in the user's pictures folder.
+
+#include <functional>
+#include <string>
+
+// Asks for a picture of the next frame drawn, saved into the pictures folder; its path is
+// printed on stdout.
+void requestPicture();
+
+// Called for every drawn frame between EndScene and Present: counts the frame (the first is
+// 1) and saves the pictures asked for it. A picture that cannot be saved is named on stderr.
+void savePictures();
+
+// Reads an environment variable: its value, or null when it is not set.
+using EnvironmentLookup = std::function<const char*(const char*)>;
+
+// The user's pictures folder: $XDG_PICTURES_DIR, else the XDG_PICTURES_DIR line of
+// user-dirs.dirs in $XDG_CONFIG_HOME (default ~/.config), else the home folder. A folder that
+// does not exist is passed over like an unset one.
+std::string picturesFolder(const EnvironmentLookup& environment);
+
+// folder/vantorel-NNNN.png with the lowest number from 1 that names no file yet.
+std::string nextPicturePath(const std::string& folder);

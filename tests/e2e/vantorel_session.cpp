@@ -91,6 +91,7 @@ void VantorelSession::startProgram(const std::string& program,
         environment = environmentWith(name, value, environment);
     }
     options.environment = environment;
+    options.stdoutPath = (folder_ / "stdout.txt").string();
     options.stderrPath = (folder_ / "stderr.txt").string();
     program_ = std::make_unique<ChildProcess>(options);
 }
@@ -226,5 +227,10 @@ void VantorelSession::focus(WindowId window) {
 
 std::string VantorelSession::programStderr() const {
     std::ifstream file(folder_ / "stderr.txt", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+std::string VantorelSession::programStdout() const {
+    std::ifstream file(folder_ / "stdout.txt", std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }

@@ -74,6 +74,7 @@ class VantorelSession : public ::testing::Test {
     void focus(WindowId window);
 
     std::string programStderr() const;
+    std::string programStdout() const;
     std::filesystem::path screenshotPath(const std::string& step) const;
 
     // Set before SetUp to run on a screen of another size.

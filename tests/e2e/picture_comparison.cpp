@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: Zlib
+#include "picture_comparison.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+int channelDifference(Rgb a, Rgb b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+}  // namespace
+
+std::optional<Picture> readPng(const std::string& path) {
+    png_image png = {};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
+        return std::nullopt;
+    }
+    png.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> bytes(PNG_IMAGE_SIZE(png));
+    if (png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr) == 0) {
+        return std::nullopt;
+    }
+    Picture image(static_cast<int>(png.width), static_cast<int>(png.height));
+    const png_byte* pixel = bytes.data();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x, pixel += 3) {
+            image.set(x, y, {pixel[0], pixel[1], pixel[2]});
+        }
+    }
+    return image;
+}
+
+PictureDifference compare(const Picture& actual, const Picture& expected) {
+    PictureDifference difference;
+    difference.sameSize =
+        actual.width() == expected.width() && actual.height() == expected.height();
+    if (!difference.sameSize || actual.width() == 0) {
+        return difference;
+    }
+    long differing = 0;
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            const int channel = channelDifference(actual.at(x, y), expected.at(x, y));
+            differing += channel > PIXEL_TOLERANCE ? 1 : 0;
+            difference.largest = std::max(difference.largest, channel);
+        }
+    }
+    difference.differingShare =
+        static_cast<double>(differing) / (double(actual.width()) * actual.height());
+    return difference;
+}
+
+std::string describe(const PictureDifference& difference) {
+    if (!difference.sameSize) {
+        return "the pictures differ in size";
+    }
+    std::ostringstream text;
+    text << difference.differingShare * 100 << "% of the pixels differ by more than "
+         << PIXEL_TOLERANCE << " levels, the largest difference is " << difference.largest;
+    return text.str();
+}
+
+Picture differencePicture(const Picture& actual, const Picture& expected) {
+    Picture picture(actual.width(), actual.height());
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            const int channel = channelDifference(actual.at(x, y), expected.at(x, y));
+            const auto level = static_cast<std::uint8_t>(
+                channel > PIXEL_TOLERANCE ? std::min(255, 64 + channel * 4) : 0);
+            picture.set(x, y, {level, level, level});
+        }
+    }
+    return picture;
+}

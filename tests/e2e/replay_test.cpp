@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: Zlib
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "picture_comparison.h"
+#include "vantorel_session.h"
+
+namespace {
+
+const std::filesystem::path JOURNALS = VANTOREL_JOURNALS_DIR;
+
+// A replay on the software renderer of a loaded machine: a guard, not a wait.
+constexpr seconds REPLAY_GUARD(300);
+
+// A picture passes when at most this share of its pixels differ by more than PIXEL_TOLERANCE
+// and no channel anywhere differs by more than MAX_LARGEST: small enough that a changed light,
+// normal map or text colour fails.
+constexpr double MAX_DIFFERING_SHARE = 0.001;
+constexpr int MAX_LARGEST = 48;
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Replay : public VantorelSession {
+  protected:
+    // Replays the journal with the arguments to its end; the replay must exit 0.
+    ::testing::AssertionResult replay(const std::string& journal,
+                                      const std::vector<std::string>& arguments = {}) {
+        std::vector<std::string> words = {"--replay", (JOURNALS / journal).string()};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        startProgram(VANTOREL_PROGRAM, folder_, words);
+        const std::optional<ExitStatus> status = program_->waitForExit(REPLAY_GUARD);
+        if (!status) {
+            return ::testing::AssertionFailure()
+                   << "the replay of " << journal << " still ran after " << REPLAY_GUARD.count()
+                   << " s";
+        }
+        if (!status->exited || status->code != 0) {
+            return ::testing::AssertionFailure()
+                   << "the replay of " << journal << " ended with " << describe(*status)
+                   << "; stderr: " << programStderr();
+        }
+        return ::testing::AssertionSuccess();
+    }
+};
+
+// A golden picture: the frame of the journal's replay, and the reference picture beside the
+// journal (name-frame.png).
+struct Golden {
+    std::string journal;
+    std::vector<int> frames;
+};
+
+class GoldenPictures : public Replay, public ::testing::WithParamInterface<Golden> {
+  protected:
+    // Compares the replay's picture of a frame with its reference; on failure keeps the picture
+    // and a picture of the difference beside the test log.
+    void expectLikeReference(const std::string& name, int frame) {
+        const std::string picture = name + "-" + std::to_string(frame) + ".png";
+        const std::optional<Picture> actual = readPng((folder_ / picture).string());
+        ASSERT_TRUE(actual) << "no picture of frame " << frame << " was saved";
+        const std::optional<Picture> expected = readPng((JOURNALS / picture).string());
+        ASSERT_TRUE(expected) << "no reference picture " << (JOURNALS / picture);
+        const PictureDifference difference = compare(*actual, *expected);
+        std::cout << picture << ": " << describe(difference) << "\n";
+        const bool alike = difference.sameSize &&
+                           difference.differingShare <= MAX_DIFFERING_SHARE &&
+                           difference.largest <= MAX_LARGEST;
+        if (!alike) {
+            const std::filesystem::path kept = screenshotPath("replayed-" + picture);
+            actual->writePng(kept.string());
+            if (difference.sameSize) {
+                const std::filesystem::path differencePath =
+                    screenshotPath("difference-" + picture);
+                differencePicture(*actual, *expected).writePng(differencePath.string());
+            }
+            ADD_FAILURE() << picture << ": " << describe(difference) << " (at most "
+                          << MAX_DIFFERING_SHARE * 100 << "% and " << MAX_LARGEST
+                          << " pass); the replayed picture and the difference are kept in "
+                          << kept.parent_path();
+        }
+    }
+};
+
+}  // namespace
+
+// Replay takes its time from the journal, not the clock: two runs end on the camera the
+// recording's own replay printed.
+TEST_F(Replay, TheCommittedJournalEndsOnItsCameraTwiceInARow) {
+    const std::string expected = readFile(JOURNALS / "walk-and-look.camera");
+    ASSERT_FALSE(expected.empty());
+    for (int run = 1; run <= 2; ++run) {
+        ASSERT_TRUE(replay("walk-and-look.vtj"));
+        EXPECT_EQ(programStdout(), expected) << "run " << run;
+    }
+}
+
+TEST_P(GoldenPictures, EachFrameLooksLikeItsReference) {
+    const Golden& golden = GetParam();
+    std::vector<std::string> screenshots;
+    for (const int frame : golden.frames) {
+        screenshots.push_back("--screenshot=" + std::to_string(frame) + ":" + golden.journal + "-" +
+                              std::to_string(frame) + ".png");
+    }
+    ASSERT_TRUE(replay(golden.journal + ".vtj", screenshots));
+    for (const int frame : golden.frames) {
+        expectLikeReference(golden.journal, frame);
+    }
+}
+
+// Journals recorded from real input under Xvfb by tools/record-journals; their reference
+// pictures were saved by a native replay on the software renderer.
+INSTANTIATE_TEST_SUITE_P(Journals, GoldenPictures,
+                         ::testing::Values(Golden{"walking", {20}}, Golden{"flight", {40}},
+                                           Golden{"overlays", {20, 40}}),
+                         [](const ::testing::TestParamInfo<Golden>& param) {
+                             return param.param.journal;
+                         });

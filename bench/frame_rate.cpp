@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: Zlib
 // Frame rate of the real program on the native backend: the program's own start-up (window
 // class, window, thread pinning, device, scene), then rounds of the frames its message loop
-// runs while the window is active, each round timed on the monotonic clock. Not a test. Run it
-// from the assets folder on a display, e.g.
-//   cd assets && ../build/default/bench/vantorel_frame_rate [frames] [rounds]
-// It prints every round's frames per second and processor time per frame (all threads: the
-// renderer's workers too) and their medians. On a busy machine the frame rate follows the
-// load; the processor time per frame is the steadier figure to compare changes by.
+// runs while the window is active, each round timed on the monotonic clock. The input and the
+// frame times come from a journal, the bundled tour over the floor unless another is named, so
+// every run draws the same frames from the same camera. Not a test; bench/README.md says how
+// to run it and what it prints.
 
 #include <time.h>
 
@@ -15,27 +13,33 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "gfx/device.h"
+#include "platform/journal.h"
 
 namespace {
 
-constexpr int DEFAULT_FRAMES = 300;
+constexpr int DEFAULT_FRAMES = 100;
 constexpr int DEFAULT_ROUNDS = 5;
 // Shader variants compile on their first draws: those frames are left out.
 constexpr int WARM_UP_FRAMES = 60;
 
-// One pass of the message loop with the window active; false once the program was closed.
-bool runActivePass() {
+// One pass of the message loop as the program's own loop runs it: the journal says when the
+// window is active, and only then is a frame run and counted. False once the program closed.
+bool runPass(int& framesRun) {
     int exitStatus = 0;
     if (!dispatchMessages(exitStatus)) {
         return false;
     }
-    // Frames run whether or not the display gave the window the focus.
-    windowActive = true;
-    runFrame();
+    if (windowActive) {
+        runFrame();
+        ++framesRun;
+    } else {
+        WaitMessage();
+    }
     return true;
 }
 
@@ -54,8 +58,8 @@ struct Round {
 std::optional<Round> timedRound(int frames) {
     const auto start = std::chrono::steady_clock::now();
     const double processorStart = processorSeconds();
-    for (int i = 0; i < frames; ++i) {
-        if (!runActivePass()) {
+    for (int framesRun = 0; framesRun < frames;) {
+        if (!runPass(framesRun)) {
             return std::nullopt;
         }
     }
@@ -78,6 +82,12 @@ int positiveArgument(int argc, char** argv, int index, int fallback) {
 int main(int argc, char** argv) {
     const int frames = positiveArgument(argc, argv, 1, DEFAULT_FRAMES);
     const int rounds = positiveArgument(argc, argv, 2, DEFAULT_ROUNDS);
+    const char* journal = argc > 3 ? argv[3] : VANTOREL_TOUR_JOURNAL;
+    std::string problem;
+    if (!startJournalReplay(journal, false, problem)) {
+        std::fprintf(stderr, "vantorel_frame_rate: %s\n", problem.c_str());
+        return 1;
+    }
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     if (!startProgram(instance, SW_SHOWDEFAULT)) {
         std::fprintf(stderr, "vantorel_frame_rate: the program did not start\n");
@@ -104,6 +114,9 @@ int main(int argc, char** argv) {
             presentParams.BackBufferWidth, presentParams.BackBufferHeight, msaaSamples,
             maxAnisotropy);
     }
+    if (rates.size() < static_cast<std::size_t>(rounds)) {
+        std::printf("the journal ended after %zu of %d rounds\n", rates.size(), rounds);
+    }
     shutDownProgram(instance);
-    return closed ? 1 : 0;
+    return rates.empty() ? 1 : 0;
 }

@@ -10,8 +10,8 @@ namespace {
 constexpr D3DCOLOR BLUE = 0xFF0000FF;
 constexpr D3DCOLOR RED = 0xFFFF0000;
 
-// A PNG file read back as 8-bit RGB; an empty image when it cannot be read.
-Image readPng(const std::string& path) {
+// A PNG file read back as 8-bit RGB; an empty picture when it cannot be read.
+Picture readPng(const std::string& path) {
     png_image png = {};
     png.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
@@ -22,9 +22,12 @@ Image readPng(const std::string& path) {
     if (png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr) == 0) {
         return {};
     }
-    Image image{png.width, png.height, {}};
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        image.pixels.push_back({bytes[i], bytes[i + 1], bytes[i + 2]});
+    Picture image(static_cast<int>(png.width), static_cast<int>(png.height));
+    const png_byte* pixel = bytes.data();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x, pixel += 3) {
+            image.set(x, y, {pixel[0], pixel[1], pixel[2]});
+        }
     }
     return image;
 }
@@ -61,14 +64,14 @@ TEST_F(BackBufferPictures, APictureHoldsTheBackBufferTopRowFirst) {
         ASSERT_EQ(device->Reset(&presentParameters), D3D_OK);
         drawMarkedFrame();
         ASSERT_EQ(save("whole.png"), D3D_OK);
-        const Image image = readPng("whole.png");
-        ASSERT_EQ(image.width, TARGET_WIDTH) << "samples " << samples;
-        ASSERT_EQ(image.height, TARGET_HEIGHT);
+        const Picture image = readPng("whole.png");
+        ASSERT_EQ(image.width(), int(TARGET_WIDTH)) << "samples " << samples;
+        ASSERT_EQ(image.height(), int(TARGET_HEIGHT));
         EXPECT_TRUE(isColor(image.at(0, 0), RED));
         EXPECT_TRUE(isColor(image.at(9, 4), RED));
         EXPECT_TRUE(isColor(image.at(10, 4), BLUE));
         EXPECT_TRUE(isColor(image.at(9, 5), BLUE));
-        EXPECT_TRUE(isColor(image.at(TARGET_WIDTH - 1, TARGET_HEIGHT - 1), BLUE));
+        EXPECT_TRUE(isColor(image.at(int(TARGET_WIDTH) - 1, int(TARGET_HEIGHT) - 1), BLUE));
     }
 }
 
@@ -76,9 +79,9 @@ TEST_F(BackBufferPictures, ARectangleSavesThatPartAndTheDrawingGoesOn) {
     drawMarkedFrame();
     const RECT area = {5, 0, 15, 10};
     ASSERT_EQ(save("part.png", &area), D3D_OK);
-    const Image image = readPng("part.png");
-    ASSERT_EQ(image.width, 10u);
-    ASSERT_EQ(image.height, 10u);
+    const Picture image = readPng("part.png");
+    ASSERT_EQ(image.width(), 10);
+    ASSERT_EQ(image.height(), 10);
     EXPECT_TRUE(isColor(image.at(4, 4), RED));
     EXPECT_TRUE(isColor(image.at(5, 4), BLUE));
     EXPECT_TRUE(isColor(image.at(4, 5), BLUE));

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ constexpr seconds REPLAY_GUARD(300);
 // normal map or text colour fails.
 constexpr double MAX_DIFFERING_SHARE = 0.001;
 constexpr int MAX_LARGEST = 48;
+
+std::string percent(double share) {
+    std::ostringstream text;
+    text << share * 100 << "%";
+    return text.str();
+}
 
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -82,7 +89,7 @@ class GoldenPictures : public Replay, public ::testing::WithParamInterface<Golde
                 differencePicture(*actual, *expected).writePng(differencePath.string());
             }
             ADD_FAILURE() << picture << ": " << describe(difference) << " (at most "
-                          << MAX_DIFFERING_SHARE * 100 << "% and " << MAX_LARGEST
+                          << percent(MAX_DIFFERING_SHARE) << " and " << MAX_LARGEST
                           << " pass); the replayed picture and the difference are kept in "
                           << kept.parent_path();
         }
@@ -91,13 +98,13 @@ class GoldenPictures : public Replay, public ::testing::WithParamInterface<Golde
 
 }  // namespace
 
-// Replay takes its time from the journal, not the clock: two runs end on the camera the
-// recording's own replay printed.
-TEST_F(Replay, TheCommittedJournalEndsOnItsCameraTwiceInARow) {
-    const std::string expected = readFile(JOURNALS / "walk-and-look.camera");
+// Replay takes its time from the journal, not the clock: two runs of a flight recorded from
+// real input end on the camera the recording's own replay printed.
+TEST_F(Replay, ARecordedJournalEndsOnItsCameraTwiceInARow) {
+    const std::string expected = readFile(JOURNALS / "flight.camera");
     ASSERT_FALSE(expected.empty());
     for (int run = 1; run <= 2; ++run) {
-        ASSERT_TRUE(replay("walk-and-look.vtj"));
+        ASSERT_TRUE(replay("flight.vtj"));
         EXPECT_EQ(programStdout(), expected) << "run " << run;
     }
 }
@@ -110,6 +117,7 @@ TEST_P(GoldenPictures, EachFrameLooksLikeItsReference) {
                               std::to_string(frame) + ".png");
     }
     ASSERT_TRUE(replay(golden.journal + ".vtj", screenshots));
+    EXPECT_EQ(programStdout(), readFile(JOURNALS / (golden.journal + ".camera")));
     for (const int frame : golden.frames) {
         expectLikeReference(golden.journal, frame);
     }

@@ -86,6 +86,10 @@ void VantorelSession::startProgram(const std::string& program,
         environmentWith("SDL_VIDEODRIVER", "", environmentWith("DISPLAY", x_->displayName()));
     environment = environmentWith("VANTOREL_DATA_DIR", "", environment);
     environment = environmentWith("XDG_DATA_HOME", (folder_ / "data-home").string(), environment);
+    // Remembered settings of its own: a run that goes full screen or changes a speed leaves
+    // them to no other test, nor to the user running the tests.
+    environment =
+        environmentWith("XDG_CONFIG_HOME", (folder_ / "config-home").string(), environment);
     environment = environmentWith("XDG_DATA_DIRS", (folder_ / "data-dirs").string(), environment);
     for (const auto& [name, value] : environmentChanges_) {
         environment = environmentWith(name, value, environment);

@@ -12,6 +12,7 @@
 #include "demo/key_commands.h"
 #include "gfx/device.h"
 #include "gfx/scene_resources.h"
+#include "input/gamepad.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "options/options.h"
@@ -125,6 +126,7 @@ bool init() {
 void updateFrame(float elapsedTimeSec) {
     Keyboard::instance().update();
     Mouse::instance().update();
+    Gamepad::instance().update();
     processKeys();
     updateFrameRate(elapsedTimeSec);
     updateCamera(elapsedTimeSec);

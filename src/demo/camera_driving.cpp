@@ -2,6 +2,7 @@
 #include "demo/camera_driving.h"
 
 #include "app/app.h"
+#include "input/gamepad.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "options/options.h"
@@ -37,10 +38,16 @@ void updateCamera(float elapsedTimeSec) {
     Vector3 direction;
     movementDirectionFromKeys(direction);
 
+    // The right stick looks as the mouse does: its push is mouse motion at a steady rate, so
+    // it turns the camera as fast on a slow machine as on a fast one. Up on the stick is
+    // motion away from the user.
     const Mouse& mouse = Mouse::instance();
-    const float dx = mouse.deltaX();
+    const Gamepad& gamepad = Gamepad::instance();
+    const float stickMotion = STICK_LOOK_MOTION_PER_SECOND * elapsedTimeSec;
+    const float dx = mouse.deltaX() + gamepad.rightX() * stickMotion;
+    const float towardUser = mouse.deltaY() - gamepad.rightY() * stickMotion;
     // Inverted, vertical motion pitches the other way, in either behaviour.
-    const float dy = programOptions.invertMouse ? -mouse.deltaY() : mouse.deltaY();
+    const float dy = programOptions.invertMouse ? -towardUser : towardUser;
     switch (camera.getBehavior()) {
         case FirstPerson:
             camera.rotate(dx * rotationSpeed, dy * rotationSpeed, 0.0f);
@@ -62,12 +69,30 @@ static bool eitherKeyDown(BYTE first, BYTE second) {
     return keyboard.keyDown(first) || keyboard.keyDown(second);
 }
 
-// Whether the movement is pushed. In the frame its key goes down, the camera's velocity is
-// rewritten from the velocity saved at the start of the frame with the movement's axis at
-// rest, so the movement starts from rest instead of first braking an opposite motion.
-static bool movementPushed(BYTE first, BYTE second, bool& held, float Vector3::*axis,
-                           const Vector3& saved) {
-    if (!eitherKeyDown(first, second)) {
+// The left stick and the shoulder buttons push as the movement keys do.
+struct GamepadPush {
+    bool forward, backward, right, left, up, down;
+};
+
+static GamepadPush gamepadPush() {
+    const Gamepad& g = Gamepad::instance();
+    return {
+        .forward = g.leftY() > STICK_PUSH_THRESHOLD,
+        .backward = g.leftY() < -STICK_PUSH_THRESHOLD,
+        .right = g.leftX() > STICK_PUSH_THRESHOLD,
+        .left = g.leftX() < -STICK_PUSH_THRESHOLD,
+        .up = g.buttonDown(XINPUT_GAMEPAD_RIGHT_SHOULDER),
+        .down = g.buttonDown(XINPUT_GAMEPAD_LEFT_SHOULDER),
+    };
+}
+
+// Whether the movement is pushed, by either key or the controller. In the frame the push
+// starts, the camera's velocity is rewritten from the velocity saved at the start of the
+// frame with the movement's axis at rest, so the movement starts from rest instead of first
+// braking an opposite motion.
+static bool movementPushed(BYTE first, BYTE second, bool byGamepad, bool& held,
+                           float Vector3::*axis, const Vector3& saved) {
+    if (!eitherKeyDown(first, second) && !byGamepad) {
         held = false;
         return false;
     }
@@ -84,23 +109,24 @@ void movementDirectionFromKeys(Vector3& direction) {
     // Every reset starts from this one reading, so a later row's reset writes back the axis
     // an earlier row cancelled in the same frame.
     const Vector3 saved = camera.getCurrentVelocity();
+    const GamepadPush pad = gamepadPush();
     direction = {};
-    if (movementPushed(DIK_UP, DIK_W, forwardKeyHeld, &Vector3::z, saved)) {
+    if (movementPushed(DIK_UP, DIK_W, pad.forward, forwardKeyHeld, &Vector3::z, saved)) {
         direction.z += 1.0f;
     }
-    if (movementPushed(DIK_DOWN, DIK_S, backwardKeyHeld, &Vector3::z, saved)) {
+    if (movementPushed(DIK_DOWN, DIK_S, pad.backward, backwardKeyHeld, &Vector3::z, saved)) {
         direction.z -= 1.0f;
     }
-    if (movementPushed(DIK_RIGHT, DIK_D, rightKeyHeld, &Vector3::x, saved)) {
+    if (movementPushed(DIK_RIGHT, DIK_D, pad.right, rightKeyHeld, &Vector3::x, saved)) {
         direction.x += 1.0f;
     }
-    if (movementPushed(DIK_LEFT, DIK_A, leftKeyHeld, &Vector3::x, saved)) {
+    if (movementPushed(DIK_LEFT, DIK_A, pad.left, leftKeyHeld, &Vector3::x, saved)) {
         direction.x -= 1.0f;
     }
-    if (movementPushed(DIK_E, DIK_PRIOR, upKeyHeld, &Vector3::y, saved)) {
+    if (movementPushed(DIK_E, DIK_PRIOR, pad.up, upKeyHeld, &Vector3::y, saved)) {
         direction.y += 1.0f;
     }
-    if (movementPushed(DIK_Q, DIK_NEXT, downKeyHeld, &Vector3::y, saved)) {
+    if (movementPushed(DIK_Q, DIK_NEXT, pad.down, downKeyHeld, &Vector3::y, saved)) {
         direction.y -= 1.0f;
     }
 }

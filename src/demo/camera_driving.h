@@ -14,6 +14,12 @@ inline constexpr Vector3 CAMERA_MAX_VELOCITY{2.0f, 2.0f, 2.0f};
 // Degrees per second that the left and right keys yaw in flight.
 inline constexpr float FLIGHT_KEY_YAW_RATE = 100.0f;
 
+// A game controller's left stick pushes a movement once it is more than halfway out past its
+// dead zone in that direction; its right stick, pushed fully, looks as this much mouse motion
+// a second would (120 degrees a second at the start's rotation speed).
+inline constexpr float STICK_PUSH_THRESHOLD = 0.5f;
+inline constexpr float STICK_LOOK_MOTION_PER_SECOND = 400.0f;
+
 // The projection: horizontal field of view in degrees, near and far planes.
 inline constexpr float CAMERA_FOVX = 90.0f;
 inline constexpr float CAMERA_ZNEAR = 0.1f;
@@ -29,12 +35,12 @@ extern bool flightModeEnabled;
 // Projection for the client area, first person at the start position, movement limits.
 void setupCamera();
 
-// Turns the camera by this frame's mouse motion, moves it by the movement keys and keeps it
-// inside the bounds.
+// Turns the camera by this frame's mouse motion and right stick, moves it by the movement
+// keys, the left stick and the shoulder buttons, and keeps it inside the bounds.
 void updateCamera(float elapsedTimeSec);
 
-// The pushed direction (right, up, forward; each -1, 0 or 1) from the movement keys. A
-// movement whose key goes down in this frame first stops the camera on that axis.
+// The pushed direction (right, up, forward; each -1, 0 or 1) from the movement keys and the
+// controller. A movement pushed first in this frame first stops the camera on that axis.
 void movementDirectionFromKeys(Vector3& direction);
 
 // Puts the camera back inside the bounds; its velocity is left as it is.

@@ -5,6 +5,7 @@
 #include "app/full_screen.h"
 #include "camera/camera.h"
 #include "demo/camera_driving.h"
+#include "input/gamepad.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "platform/directinput.h"
@@ -48,17 +49,19 @@ static bool fullScreenRequested(const Keyboard& keyboard) {
     return altDown && keyboard.keyPressed(DIK_RETURN);
 }
 
-// Several commands may fire in one frame; each is tested on its own, in this order.
+// Several commands may fire in one frame; each is tested on its own, in this order. A
+// controller's button fires the command of its key; both in one frame fire it once.
 void processKeys() {
     Keyboard& keyboard = Keyboard::instance();
     Mouse& mouse = Mouse::instance();
+    const Gamepad& gamepad = Gamepad::instance();
     if (keyboard.keyPressed(DIK_ESCAPE)) {
         PostMessageA(windowHandle, WM_CLOSE, 0, 0);
     }
-    if (keyboard.keyPressed(DIK_H)) {
+    if (keyboard.keyPressed(DIK_H) || gamepad.buttonPressed(HELP_BUTTON)) {
         helpVisible = !helpVisible;
     }
-    if (keyboard.keyPressed(DIK_T)) {
+    if (keyboard.keyPressed(DIK_T) || gamepad.buttonPressed(COLOR_MAP_BUTTON)) {
         colorMapDisabled = !colorMapDisabled;
     }
     if (keyboard.keyPressed(DIK_EQUALS) || keyboard.keyPressed(DIK_ADD)) {
@@ -73,13 +76,13 @@ void processKeys() {
     if (keyboard.keyPressed(DIK_COMMA)) {
         changeSensitivity(mouse, -SENSITIVITY_STEP);
     }
-    if (keyboard.keyPressed(DIK_M)) {
+    if (keyboard.keyPressed(DIK_M) || gamepad.buttonPressed(SMOOTHING_BUTTON)) {
         mouse.setSmoothingEnabled(!mouse.smoothingEnabled());
     }
     if (fullScreenRequested(keyboard)) {
         toggleFullScreen();
     }
-    if (keyboard.keyPressed(DIK_SPACE)) {
+    if (keyboard.keyPressed(DIK_SPACE) || gamepad.buttonPressed(BEHAVIOR_BUTTON)) {
         flightModeEnabled = !flightModeEnabled;
         setFlightMode(flightModeEnabled);
     }

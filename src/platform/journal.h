@@ -2,9 +2,9 @@
 #pragma once
 
 // Recording and replay of a run. Everything the program reads from the outside passes through
-// this layer's reads: the counter, the keyboard and mouse states, the foreground window and
-// the messages taken from the queue. A recording writes each of them to a journal file as it
-// happens, one pass of the message loop at a time, so a run that is killed keeps every pass
+// this layer's reads: the counter, the keyboard, mouse and game controller states, the foreground
+// window and the messages taken from the queue. A recording writes each of them to a journal file
+// as it happens, one pass of the message loop at a time, so a run that is killed keeps every pass
 // before it. A replay hands the program the journal's values instead of the devices' and the
 // clock's, so each frame computes what it computed when recorded, however fast the machine.
 // Both may run at once: a replay that is recorded writes what it replayed.

@@ -9,6 +9,7 @@
 #include "camera/camera.h"
 #include "gfx/device.h"
 #include "gfx/scene_resources.h"
+#include "input/gamepad.h"
 #include "input/mouse.h"
 #include "platform/d3dx.h"
 #include "platform/directinput.h"
@@ -91,6 +92,18 @@ static void writeHelp(std::ostringstream& text, const HelpKeys& keys) {
          << "Press ESC to exit";
 }
 
+// Only while a controller is connected, after the keys' help, which stays as it is.
+static void writeGamepadHelp(std::ostringstream& text) {
+    text << "\n\nGame controller\n"
+         << "  Move left stick to move forwards, backwards and sideways\n"
+         << "  Move right stick to look around\n"
+         << "  Press left and right shoulder buttons to move down and up\n"
+         << "  Press A to toggle between first person and flight behaviors\n"
+         << "  Press B to enable/disable the floor color map texture\n"
+         << "  Press X to enable/disable mouse smoothing\n"
+         << "  Press Y to display or hide help";
+}
+
 static constexpr D3DCOLOR TEXT_COLOR = 0xFFFFFF00;  // opaque yellow
 static constexpr LONG TEXT_MARGIN_LEFT = 4;
 static constexpr LONG TEXT_MARGIN_TOP = 2;
@@ -136,6 +149,9 @@ std::string composeOverlayText() {
     if (helpVisible) {
         const HelpKeys keys = helpKeys();
         writeHelp(text, keys);
+        if (Gamepad::instance().connected()) {
+            writeGamepadHelp(text);
+        }
         text << "\n\nPress " << keys.help << " to hide help";
     } else {
         writeStatistics(text);

@@ -64,7 +64,8 @@ void scriptSession(int frame) {
 
 // Runs the scripted session in a process of its own, recording it to journal, and returns
 // the camera it ended with.
-std::string recordSession(const std::string& journal, int frames = 220) {
+std::string recordSession(const std::string& journal, int frames = 220,
+                          void (*session)(int) = scriptSession) {
     const std::string report = journal + ".camera";
     const pid_t child = fork();
     if (child == 0) {
@@ -73,7 +74,7 @@ std::string recordSession(const std::string& journal, int frames = 220) {
             _exit(3);
         }
         script().counterFrequency = 1'000'000;
-        const int status = runFrames(frames, scriptSession);
+        const int status = runFrames(frames, session);
         finishJournalRecording();
         writeFile(report, cameraReport() + "frames drawn " +
                               std::to_string(countCalls("device.Present(null, null, null, null)")) +
@@ -107,6 +108,36 @@ TEST(JournalRun, AReplayEndsWithTheCameraOfTheRecordedRun) {
     EXPECT_EQ(replay(journal), 0);
     EXPECT_EQ(journalReplayState(), ReplayState::ended);
     // The same frames ran, and the camera went the same way.
+    EXPECT_EQ(cameraReport() + "frames drawn " +
+                  std::to_string(countCalls("device.Present(null, null, null, null)")) + "\n",
+              recorded);
+}
+
+// A controller plugged into the second slot walks, looks and switches to flight, and is pulled
+// out again; the replay takes it from the journal, whatever controller the replaying machine
+// has in which slot.
+TEST(JournalRun, AControllerReplaysAsItWasPluggedInAndOut) {
+    const std::string journal = temporaryPath("controller.vtj");
+    const std::string recorded = recordSession(journal, 120, [](int frame) {
+        Script& s = script();
+        s.counterStep = 4000 + (frame * 37) % 3000;
+        if (frame == 10) {
+            s.gamepads[1] = XINPUT_GAMEPAD{0, 0, 0, 3000, 32767, 20000, -9000};
+        }
+        if (frame == 40) {
+            s.gamepads[1]->wButtons = XINPUT_GAMEPAD_A;
+        }
+        if (frame == 80) {
+            s.gamepads[1].reset();
+        }
+        if (frame == 110) {
+            pressKey(DIK_ESCAPE);
+        }
+    });
+    ASSERT_NE(recorded.find("camera behaviour Flight"), std::string::npos) << recorded;
+
+    script().gamepads[0] = XINPUT_GAMEPAD{XINPUT_GAMEPAD_Y, 0, 0, -32768, -32768, 0, 0};
+    EXPECT_EQ(replay(journal), 0);
     EXPECT_EQ(cameraReport() + "frames drawn " +
                   std::to_string(countCalls("device.Present(null, null, null, null)")) + "\n",
               recorded);

@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "camera/camera.h"
+#include "input/gamepad.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "options/options.h"
@@ -45,6 +46,7 @@ class CameraDrivingTest : public ::testing::Test {
         script().mouseStates.push_back({mouseX, mouseY, 0, {}});
         Keyboard::instance().update();
         Mouse::instance().update();
+        Gamepad::instance().update();
         updateCamera(seconds);
     }
     void frames(int count, float seconds) {
@@ -271,3 +273,54 @@ INSTANTIATE_TEST_SUITE_P(EachKey, MovementKeyTest,
                          [](const ::testing::TestParamInfo<MovementKey>& param) {
                              return param.param.name;
                          });
+
+// The left stick past halfway and the shoulder buttons push the movements the keys push; a
+// light push moves nothing.
+TEST_F(CameraDrivingTest, LeftStickAndShouldersMoveAsTheMovementKeysDo) {
+    struct Case {
+        const char* push;
+        XINPUT_GAMEPAD pad;
+        Vector3 velocitySign;
+    };
+    const Case cases[] = {
+        {"stick forward", {0, 0, 0, 0, 32767, 0, 0}, {0, 0, 1}},
+        {"stick back", {0, 0, 0, 0, -32768, 0, 0}, {0, 0, -1}},
+        {"stick right", {0, 0, 0, 32767, 0, 0, 0}, {1, 0, 0}},
+        {"stick left", {0, 0, 0, -32767, 0, 0, 0}, {-1, 0, 0}},
+        {"right shoulder", {XINPUT_GAMEPAD_RIGHT_SHOULDER, 0, 0, 0, 0, 0, 0}, {0, 1, 0}},
+        {"left shoulder", {XINPUT_GAMEPAD_LEFT_SHOULDER, 0, 0, 0, 0, 0, 0}, {0, -1, 0}},
+        {"light push", {0, 0, 0, 0, 16000, 0, 0}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.push);
+        setupCamera();
+        camera.setCurrentVelocity({});
+        script().gamepads[0] = c.pad;
+        frames(3, SIXTEENTH);
+        const Vector3 v = camera.getCurrentVelocity();
+        // Three sixteenths of a second at 8 units per second squared, as the keys give.
+        EXPECT_EQ(v.x, c.velocitySign.x * 1.5f);
+        EXPECT_EQ(v.y, c.velocitySign.y * 1.5f);
+        EXPECT_EQ(v.z, c.velocitySign.z * 1.5f);
+        script().gamepads[0].reset();
+        frame(SIXTEENTH);
+    }
+}
+
+// Pushed fully, the right stick turns as 400 counts of mouse motion a second, through the
+// rotation speed and the inversion: a sixteenth of a second gives 25 counts, 7.5 degrees.
+TEST_F(CameraDrivingTest, RightStickLooksAsSteadyMouseMotion) {
+    script().gamepads[0] = XINPUT_GAMEPAD{0, 0, 0, 0, 0, 32767, 0};
+    frame(SIXTEENTH);
+    expectNear(camera.getZAxis(), {sinDegrees(7.5f), 0.0f, cosDegrees(7.5f)});
+
+    // Up on the stick looks up, as mouse motion away from the user does; inverted, it looks
+    // down by as much, which levels the view again.
+    setupCamera();
+    script().gamepads[0] = XINPUT_GAMEPAD{0, 0, 0, 0, 0, 0, 32767};
+    frame(SIXTEENTH);
+    EXPECT_NEAR(camera.getZAxis().y, sinDegrees(7.5f), NEAR);
+    programOptions.invertMouse = true;
+    frame(SIXTEENTH);
+    EXPECT_NEAR(camera.getZAxis().y, 0.0f, NEAR);
+}

@@ -12,6 +12,7 @@
 #include "app/program_fixture.h"
 #include "camera/camera.h"
 #include "demo/camera_driving.h"
+#include "input/gamepad.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "platform/scripted/script.h"
@@ -184,4 +185,41 @@ TEST_F(KeyCommands, SpaceTwiceLandsTheCameraInFirstPersonAtTheStartHeight) {
     EXPECT_EQ(camera.getPosition().x, 2.0f);
     EXPECT_EQ(camera.getPosition().y, 1.0f);
     EXPECT_EQ(camera.getPosition().z, -1.0f);
+}
+
+// A controller's A, B, X and Y fire the commands of Space, T, M and H, once a press; the key
+// and its button together in one frame fire once.
+TEST_F(KeyCommands, ControllerButtonsFireTheCommandsOfTheirKeys) {
+    struct Command {
+        const char* name;
+        WORD button;
+        BYTE key;
+        std::function<float()> state;
+    };
+    Mouse& mouse = Mouse::instance();
+    const std::vector<Command> commands = {
+        {"A", XINPUT_GAMEPAD_A, DIK_SPACE, [] { return float(camera.getBehavior()); }},
+        {"B", XINPUT_GAMEPAD_B, DIK_T, [] { return float(colorMapDisabled); }},
+        {"X", XINPUT_GAMEPAD_X, DIK_M, [&] { return float(mouse.smoothingEnabled()); }},
+        {"Y", XINPUT_GAMEPAD_Y, DIK_H, [] { return float(helpVisible); }},
+    };
+    const auto frameWithButton = [](WORD buttons, std::vector<BYTE> keys = {}) {
+        script().gamepads[0] = XINPUT_GAMEPAD{buttons, 0, 0, 0, 0, 0, 0};
+        Gamepad::instance().update();
+        frameWith(keys);
+    };
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.name);
+        const float before = command.state();
+        frameWithButton(command.button);
+        const float afterPress = command.state();
+        frameWithButton(command.button);
+        EXPECT_NE(afterPress, before);
+        EXPECT_EQ(command.state(), afterPress);
+
+        frameWithButton(0);
+        frameWithButton(command.button, {command.key});
+        EXPECT_EQ(command.state(), before);
+        frameWithButton(0);
+    }
 }

@@ -12,6 +12,7 @@
 #include "demo/camera_driving.h"
 #include "gfx/device.h"
 #include "gfx/scene_resources.h"
+#include "input/gamepad.h"
 #include "input/mouse.h"
 #include "platform/directinput.h"
 #include "platform/scripted/script.h"
@@ -72,6 +73,31 @@ class OverlayTextTest : public ::testing::Test {
 TEST_F(OverlayTextTest, HelpIsTheWholeKeyHelp) {
     helpVisible = true;
     camera.setPosition({1.234f, 1.0f, 0.0f});
+    EXPECT_EQ(composeOverlayText(), HELP);
+}
+
+// With a controller connected its controls follow the keys' help, which stays as it was; when
+// it is pulled out they go again.
+TEST_F(OverlayTextTest, AConnectedControllerAddsItsControlsAfterTheKeys) {
+    helpVisible = true;
+    script().gamepads[0] = XINPUT_GAMEPAD{};
+    Gamepad::instance().update();
+    const std::string keysHelp = HELP.substr(0, HELP.find("\n\nPress H to hide help"));
+    EXPECT_EQ(composeOverlayText(),
+              keysHelp +
+                  "\n\nGame controller\n"
+                  "  Move left stick to move forwards, backwards and sideways\n"
+                  "  Move right stick to look around\n"
+                  "  Press left and right shoulder buttons to move down and up\n"
+                  "  Press A to toggle between first person and flight behaviors\n"
+                  "  Press B to enable/disable the floor color map texture\n"
+                  "  Press X to enable/disable mouse smoothing\n"
+                  "  Press Y to display or hide help\n"
+                  "\n"
+                  "Press H to hide help");
+
+    script().gamepads[0].reset();
+    Gamepad::instance().update();
     EXPECT_EQ(composeOverlayText(), HELP);
 }
 

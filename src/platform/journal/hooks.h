@@ -11,6 +11,7 @@
 #include "platform/journal/journal_format.h"
 #include "platform/types.h"
 #include "platform/window.h"
+#include "platform/xinput.h"
 
 namespace journal {
 
@@ -24,6 +25,11 @@ HRESULT acquire(Device device, HRESULT live);
 // data holds size bytes of the state the backend read (when live succeeded); while replaying
 // it receives the journal's state.
 HRESULT deviceState(Device device, HRESULT live, void* data, DWORD size);
+
+// A game controller's slot: live is the backend's result, state what it read. Only a slot
+// that held a controller is written; while replaying, a slot the journal has no state for
+// next reads as empty.
+DWORD gamepadState(DWORD userIndex, DWORD live, XINPUT_STATE* state);
 
 // live and *message are the backend's own result. remove is PM_REMOVE; a message looked at
 // without removing it is not written.

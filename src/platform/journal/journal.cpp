@@ -105,6 +105,8 @@ const char* describe(Kind kind) {
             return "the journal's end";
         case Kind::settings:
             return "the start settings";
+        case Kind::gamepad:
+            return "a game controller read";
     }
     return "an unknown record";
 }
@@ -294,6 +296,25 @@ HRESULT deviceState(Device device, HRESULT live, void* data, DWORD size) {
             std::memcpy(&state, data, sizeof state);
             e->mouse(state);
         }
+    }
+    return result;
+}
+
+DWORD gamepadState(DWORD userIndex, DWORD live, XINPUT_STATE* state) {
+    DWORD result = live;
+    if (replay()) {
+        const Event* event = peekEvent();
+        const bool held =
+            event != nullptr && event->kind == Kind::gamepad && event->userIndex == userIndex;
+        result = held ? ERROR_SUCCESS : ERROR_DEVICE_NOT_CONNECTED;
+        if (held) {
+            *state = event->gamepad;
+            takeEvent();
+        }
+    }
+    Encoder* e = encoder();
+    if (e != nullptr && result == ERROR_SUCCESS && userIndex < XUSER_MAX_COUNT) {
+        e->gamepad(userIndex, *state);
     }
     return result;
 }

@@ -15,6 +15,7 @@ constexpr const char* LAYOUTS[] = {
     "passEnd;frequency:u;counter:zdelta;foreground:b;acquire:b,u32;"
     "keys:n,(b,b)*;mouse:mask,z32?,z32?,z32?,b4?;readFailed:b,u32;message:b,u32,u,z;end",
     ";settings:n,b*",
+    ";gamepad:b,u32,u16,b,b,z16,z16,z16,z16",
 };
 
 // Ten bytes carry 64 bits at 7 bits a byte.
@@ -169,6 +170,19 @@ void Encoder::message(bool toWindow, UINT message, WPARAM wParam, LPARAM lParam)
 
 void Encoder::end() {
     kind(Kind::end);
+}
+
+void Encoder::gamepad(DWORD userIndex, const XINPUT_STATE& state) {
+    kind(Kind::gamepad);
+    const XINPUT_GAMEPAD& pad = state.Gamepad;
+    bytes_.push_back(static_cast<char>(userIndex));
+    unsignedNumber(state.dwPacketNumber);
+    unsignedNumber(pad.wButtons);
+    bytes_.push_back(static_cast<char>(pad.bLeftTrigger));
+    bytes_.push_back(static_cast<char>(pad.bRightTrigger));
+    for (const SHORT thumb : {pad.sThumbLX, pad.sThumbLY, pad.sThumbRX, pad.sThumbRY}) {
+        signedNumber(thumb);
+    }
 }
 
 void Encoder::settings(const std::string& text) {
@@ -356,6 +370,44 @@ bool Decoder::settingsRecord(Event& event, std::string& problem) {
     return true;
 }
 
+bool Decoder::gamepadRecord(Event& event, std::string& problem) {
+    BYTE slot = 0;
+    if (!byte(slot)) {
+        return truncated(problem);
+    }
+    if (slot >= XUSER_MAX_COUNT) {
+        return malformed(problem, "a controller slot " + std::to_string(slot), offset_ - 1);
+    }
+    event.userIndex = slot;
+    XINPUT_GAMEPAD& pad = event.gamepad.Gamepad;
+    std::uint64_t packet = 0;
+    std::uint64_t buttons = 0;
+    const std::uint64_t start = offset_;
+    if (!unsignedNumber(packet, problem) || !unsignedNumber(buttons, problem)) {
+        return false;
+    }
+    if (packet > UINT32_MAX || buttons > UINT16_MAX) {
+        return malformed(problem, "a controller state out of its range", start);
+    }
+    event.gamepad.dwPacketNumber = static_cast<DWORD>(packet);
+    pad.wButtons = static_cast<WORD>(buttons);
+    if (!byte(pad.bLeftTrigger) || !byte(pad.bRightTrigger)) {
+        return truncated(problem);
+    }
+    for (SHORT* thumb : {&pad.sThumbLX, &pad.sThumbLY, &pad.sThumbRX, &pad.sThumbRY}) {
+        const std::uint64_t at = offset_;
+        std::int64_t value = 0;
+        if (!signedNumber(value, problem)) {
+            return false;
+        }
+        if (value < INT16_MIN || value > INT16_MAX) {
+            return malformed(problem, "a controller stick out of its range", at);
+        }
+        *thumb = static_cast<SHORT>(value);
+    }
+    return true;
+}
+
 bool Decoder::readHeader(std::string& problem) {
     BYTE header[HEADER_SIZE] = {};
     std::size_t got = 0;
@@ -435,6 +487,8 @@ bool Decoder::next(Event& event, std::string& problem) {
             return messageRecord(event, problem);
         case Kind::settings:
             return settingsRecord(event, problem);
+        case Kind::gamepad:
+            return gamepadRecord(event, problem);
     }
     return malformed(problem, "a record of unknown kind " + std::to_string(tag), recordStart_);
 }

@@ -14,6 +14,7 @@
 
 #include "platform/directinput.h"
 #include "platform/types.h"
+#include "platform/xinput.h"
 
 namespace journal {
 
@@ -41,6 +42,7 @@ enum class Kind : std::uint8_t {
     message = 9,     // a message the loop took from the queue
     end = 10,        // the recording was closed; nothing follows
     settings = 11,   // the settings the run started from, as the text of their file
+    gamepad = 12,    // a game controller's state that was read; a slot read empty has none
 };
 
 // The longest settings text a journal holds.
@@ -63,6 +65,9 @@ struct Event {
     WPARAM wParam = 0;
     LPARAM lParam = 0;
     std::string text;  // settings
+    // gamepad: the slot read and what it held.
+    DWORD userIndex = 0;
+    XINPUT_STATE gamepad = {};
 };
 
 // Appends records to a byte string; the owner writes the bytes out and clears them.
@@ -83,6 +88,7 @@ class Encoder {
     void end();
     // At most SETTINGS_TEXT_LIMIT bytes; a longer text is cut there.
     void settings(const std::string& text);
+    void gamepad(DWORD userIndex, const XINPUT_STATE& state);
 
   private:
     void kind(Kind kind);
@@ -119,6 +125,7 @@ class Decoder {
     bool mouseRecord(Event& event, std::string& problem);
     bool messageRecord(Event& event, std::string& problem);
     bool settingsRecord(Event& event, std::string& problem);
+    bool gamepadRecord(Event& event, std::string& problem);
     bool truncated(std::string& problem);
     bool malformed(std::string& problem, const std::string& what, std::uint64_t at);
 

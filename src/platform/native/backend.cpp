@@ -223,6 +223,7 @@ void stopNativeBackend() {
     }
     SDL_SetRelativeMouseMode(SDL_FALSE);
     SDL_DelEventWatch(countPress, state);
+    closeControllers(*state);
     if (state->window.sdlWindow != nullptr) {
         SDL_DestroyWindow(state->window.sdlWindow);
     }

@@ -17,6 +17,7 @@
 
 #include "platform/common/message_queue.h"
 #include "platform/window.h"
+#include "platform/xinput.h"
 
 struct NativeWindow {
     SDL_Window* sdlWindow = nullptr;
@@ -50,6 +51,13 @@ struct NativeBackend {
     // press let go before the read is not lost.
     std::array<unsigned long, SDL_NUM_SCANCODES> keyPresses = {};
     std::array<unsigned long, SDL_BUTTON_X2 + 1> buttonPresses = {};
+    // Game controllers by slot (null: empty), opened as they are plugged in; the last state
+    // read from each, whose packet number counts its changes. The controller subsystem starts
+    // with the first read.
+    std::array<SDL_GameController*, XUSER_MAX_COUNT> controllers = {};
+    std::array<XINPUT_STATE, XUSER_MAX_COUNT> controllerStates = {};
+    bool controllersTried = false;
+    bool controllersStarted = false;
 };
 
 // The running backend, or null outside RegisterClassExA ... UnregisterClassA.
@@ -76,6 +84,9 @@ LRESULT sendMessage(NativeWindow& window, UINT message, WPARAM wParam, LPARAM lP
 // Sends WM_SIZE with this client size unless the window procedure was last told the same.
 void reportClientSize(NativeWindow& window, int width, int height);
 void clientSize(const NativeWindow& window, int& width, int& height);
+
+// Closes the game controllers still open.
+void closeControllers(NativeBackend& backend);
 
 // Moves SDL's events into the message queue.
 void pumpEvents(NativeBackend& backend);

@@ -29,6 +29,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,7 @@
 #include "platform/kernel.h"
 #include "platform/types.h"
 #include "platform/window.h"
+#include "platform/xinput.h"
 
 struct Script {
     std::vector<std::string> calls;
@@ -143,6 +145,14 @@ struct Script {
     std::deque<DIMOUSESTATE> mouseStates;
     bool keyboardAcquired = false;
     bool mouseAcquired = false;
+    // The game controller in each slot; an empty slot has none. Each read's packet number
+    // goes up when the state differs from the slot's previous read.
+    std::array<std::optional<XINPUT_GAMEPAD>, XUSER_MAX_COUNT> gamepads;
+    struct GamepadRead {
+        DWORD packet = 0;
+        XINPUT_GAMEPAD gamepad = {};
+    };
+    std::array<GamepadRead, XUSER_MAX_COUNT> gamepadReads = {};
     int directInputsCreated = 0;
 
     // Reference counts of the objects handed out, by name; an object released to 0 is erased.

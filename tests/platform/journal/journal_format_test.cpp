@@ -67,12 +67,13 @@ TEST(JournalFormat, RecordsComeBackAsWritten) {
     e.message(false, WM_QUIT, ~WPARAM{0}, INTPTR_MIN);
     e.frequency(1024);
     e.settings(std::string("rotation_speed = 0.5\n\0", 22));
+    e.gamepad(3, {0xFFFFFFFF, {0xF3FF, 255, 0, -32768, 32767, 0, -1}});
     e.end();
 
     std::string problem;
     const std::vector<Event> events = decodeAll(e.bytes(), problem);
     EXPECT_EQ(problem, "");
-    ASSERT_EQ(events.size(), 11u);
+    ASSERT_EQ(events.size(), 12u);
     EXPECT_EQ(events[0].kind, Kind::keys);
     EXPECT_EQ(events[3].mouse.lX, 0);
     EXPECT_EQ(events[3].mouse.rgbButtons[0], 0x80);  // buttons carry over unchanged
@@ -91,17 +92,29 @@ TEST(JournalFormat, RecordsComeBackAsWritten) {
     EXPECT_EQ(events[8].value, 1024);
     EXPECT_EQ(events[9].kind, Kind::settings);
     EXPECT_EQ(events[9].text, std::string("rotation_speed = 0.5\n\0", 22));
-    EXPECT_EQ(events[10].kind, Kind::end);
+    EXPECT_EQ(events[10].userIndex, 3u);
+    const XINPUT_STATE& pad = events[10].gamepad;
+    EXPECT_EQ(pad.dwPacketNumber, 0xFFFFFFFFu);
+    EXPECT_EQ(pad.Gamepad.wButtons, 0xF3FF);
+    EXPECT_EQ(pad.Gamepad.bLeftTrigger, 255);
+    EXPECT_EQ(pad.Gamepad.sThumbLX, -32768);
+    EXPECT_EQ(pad.Gamepad.sThumbLY, 32767);
+    EXPECT_EQ(pad.Gamepad.sThumbRY, -1);
+    EXPECT_EQ(events[11].kind, Kind::end);
 }
 
-// The layout before the start settings had no other change: its journals (those committed
-// with the tests among them) read on, and the settings record is simply absent there.
-TEST(JournalFormat, JournalsOfTheLayoutBeforeTheSettingsRecordAreRead) {
+// The layouts before the start settings and the game controller had no other change: their
+// journals (those committed with the tests among them) read on, and the added records are
+// simply absent there.
+TEST(JournalFormat, JournalsOfTheEarlierLayoutsAreRead) {
     constexpr std::uint32_t LAYOUT_WITHOUT_SETTINGS = 0x9e8a561bu;
-    EXPECT_TRUE(readsLayout(LAYOUT_WITHOUT_SETTINGS));
+    constexpr std::uint32_t LAYOUT_WITHOUT_GAMEPAD = 0x4e2e3e3fu;
+    for (const std::uint32_t layout : {LAYOUT_WITHOUT_SETTINGS, LAYOUT_WITHOUT_GAMEPAD}) {
+        EXPECT_TRUE(readsLayout(layout));
+        EXPECT_NE(layoutId(), layout);
+        EXPECT_FALSE(readsLayout(layout ^ 1));
+    }
     EXPECT_TRUE(readsLayout(layoutId()));
-    EXPECT_NE(layoutId(), LAYOUT_WITHOUT_SETTINGS);
-    EXPECT_FALSE(readsLayout(LAYOUT_WITHOUT_SETTINGS ^ 1));
 
     // A longer text is cut at the limit, which is what the reader takes.
     Encoder e;
@@ -193,6 +206,11 @@ TEST(JournalFormat, BadJournalsAreRefusedWithTheirProblem) {
         {"data after the end", record({10, 1}), "it goes on after its end record"},
         {"settings past the limit", record({11, 0x81, 0x20}), "settings of 4097 bytes"},
         {"settings cut", record({11, 3, 'a', 'b'}), "it is cut short at byte"},
+        {"controller slot 4", record({12, 4, 0, 0, 0, 0, 0, 0, 0, 0}), "a controller slot 4"},
+        {"controller buttons past 16 bits", record({12, 0, 0, 0x80, 0x80, 0x04}),
+         "a controller state out of its range"},
+        {"stick past 16 bits", record({12, 0, 0, 0, 0, 0, 0x80, 0x80, 0x04}),
+         "a controller stick out of its range"},
     };
     for (const auto& c : cases) {
         const Scan result = scanBytes(c.bytes);

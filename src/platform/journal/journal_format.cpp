@@ -12,8 +12,8 @@ namespace {
 // record kinds to the layout before it and changes none: the identifier of every layout up to
 // the last is one this build reads.
 constexpr const char* LAYOUTS[] = {
-    "passEnd;frequency:u;counter:zdelta;foreground:b;acquire:b,u32;"
-    "keys:n,(b,b)*;mouse:mask,z32?,z32?,z32?,b4?;readFailed:b,u32;message:b,u32,u,z;end",
+    ("passEnd;frequency:u;counter:zdelta;foreground:b;acquire:b,u32;"
+     "keys:n,(b,b)*;mouse:mask,z32?,z32?,z32?,b4?;readFailed:b,u32;message:b,u32,u,z;end"),
     ";settings:n,b*",
     ";gamepad:b,u32,u16,b,b,z16,z16,z16,z16",
 };

@@ -8,10 +8,31 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "process_per_test.h"
+#include "temporary_folder.h"
+
+namespace {
+
+// Every test process has a configuration folder of its own, which the programs it starts
+// inherit: no test reads the settings of the user who runs it, or leaves its own there for
+// the next test.
+class PrivateConfigurationFolder : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        folder_ = std::make_unique<TemporaryFolder>("vantorel-config");
+        setenv("XDG_CONFIG_HOME", folder_->path().c_str(), 1);
+    }
+    void TearDown() override { folder_.reset(); }
+
+  private:
+    std::unique_ptr<TemporaryFolder> folder_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -25,6 +46,7 @@ int main(int argc, char** argv) {
             return argument.rfind(TIME_LIMIT_FLAG, 0) == 0;
         });
     if (GTEST_FLAG_GET(list_tests) || oneRunOfOneTest || std::getenv(TEST_CHILD_MARK) != nullptr) {
+        ::testing::AddGlobalTestEnvironment(new PrivateConfigurationFolder);
         return RUN_ALL_TESTS();
     }
     return runEachTestInItsOwnProcess(arguments, argc, argv);

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: Zlib
-// The real program on the native backend in this process, so that a virtual controller
-// plugged in here reaches it through SDL: the controller walks the camera, switches its
-// behaviour, and is dropped again when pulled out.
+// The real program on the native backend in this process, on an X server of its own, so that
+// a virtual controller plugged in here reaches it through SDL: the controller walks the
+// camera, switches its behaviour, and is dropped again when pulled out.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/app.h"
@@ -15,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/native_system/virtual_controller.h"
 #include "waiting.h"
+#include "x_server.h"
 
 namespace {
 
@@ -32,14 +34,17 @@ namespace {
 class ProgramWithController : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        ASSERT_TRUE(display != nullptr && *display != '\0')
-            << "this test needs an X display: run it under Xvfb (scripts/test starts one)";
+        // No other test's window can take the focus there, without which SDL hands the
+        // controller's input to nobody.
+        x_ = std::make_unique<XServer>(1920, 1080);
+        setenv("DISPLAY", x_->displayName().c_str(), 1);
         setDataFolder(VANTOREL_ASSETS);
         ASSERT_TRUE(startProgram(GetModuleHandleA(nullptr), SW_SHOWNORMAL));
         ASSERT_TRUE(runUntil("the window's activation", [] { return windowActive; }));
     }
     void TearDown() override { shutDownProgram(GetModuleHandleA(nullptr)); }
+
+    std::unique_ptr<XServer> x_;
 };
 
 }  // namespace

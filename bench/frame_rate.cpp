@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/remembered_settings.h"
 #include "gfx/device.h"
 #include "platform/journal.h"
 
@@ -88,6 +89,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantorel_frame_rate: %s\n", problem.c_str());
         return 1;
     }
+    // The settings the tour was recorded with, as the program takes them from a journal.
+    ProgramOptions replaying;
+    replaying.replayJournal = journal;
+    programOptions = loadRememberedSettings(replaying);
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     if (!startProgram(instance, SW_SHOWDEFAULT)) {
         std::fprintf(stderr, "vantorel_frame_rate: the program did not start\n");

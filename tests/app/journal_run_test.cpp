@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/camera_report.h"
 #include "app/program_fixture.h"
+#include "app/remembered_settings.h"
 #include "camera/camera.h"
 #include "platform/journal.h"
 #include "platform/journal/journal_format.h"
@@ -91,6 +92,10 @@ std::string recordSession(const std::string& journal, int frames = 220,
 int replay(const std::string& journal, bool thenLive = false) {
     std::string problem;
     EXPECT_TRUE(startJournalReplay(journal, thenLive, problem)) << problem;
+    // As the program starts: the settings come next, from the journal.
+    ProgramOptions options;
+    options.replayJournal = journal;
+    programOptions = loadRememberedSettings(options);
     script().counterFrequency = 3;
     script().counterStep = 1;
     pressKey(DIK_D);

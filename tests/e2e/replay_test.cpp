@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,7 +21,9 @@ constexpr seconds REPLAY_GUARD(300);
 
 // A picture passes when at most this share of its pixels differ by more than PIXEL_TOLERANCE
 // and no channel anywhere differs by more than MAX_LARGEST: small enough that a changed light,
-// normal map or text colour fails.
+// normal map or text colour fails. A spot cone 2% narrower, the normal map at 90% of its
+// strength or the text 5 levels less yellow each move 0.2% to 3% of some frame's pixels, by 3
+// to 5 levels; the same program on the same renderer draws the same pixels.
 constexpr double MAX_DIFFERING_SHARE = 0.001;
 constexpr int MAX_LARGEST = 48;
 
@@ -64,6 +67,10 @@ struct Golden {
     std::string journal;
     std::vector<int> frames;
 };
+
+void PrintTo(const Golden& golden, std::ostream* out) {
+    *out << golden.journal;
+}
 
 class GoldenPictures : public Replay, public ::testing::WithParamInterface<Golden> {
   protected:
@@ -123,11 +130,18 @@ TEST_P(GoldenPictures, EachFrameLooksLikeItsReference) {
     }
 }
 
-// Journals recorded from real input under Xvfb by tools/record-journals; their reference
-// pictures were saved by a native replay on the software renderer.
+// Journals recorded from real input under Xvfb by tools/record-journals, each with the frames
+// that show what it exercises: walking with inertia, a flight's roll, the help and then the
+// statistics, the floor without its colour map, and full screen (frame 25) and the window after
+// it (45). Their reference pictures are a native replay's on the software renderer, on a
+// 1920 x 1080 screen.
 INSTANTIATE_TEST_SUITE_P(Journals, GoldenPictures,
                          ::testing::Values(Golden{"walking", {20}}, Golden{"flight", {40}},
-                                           Golden{"overlays", {20, 40}}),
+                                           Golden{"overlays", {20, 40}},
+                                           Golden{"colour-map-off", {35}},
+                                           Golden{"full-screen", {25, 45}}),
                          [](const ::testing::TestParamInfo<Golden>& param) {
-                             return param.param.journal;
+                             std::string name = param.param.journal;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
                          });

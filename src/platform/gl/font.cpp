@@ -10,35 +10,11 @@
 #include "platform/gl/device.h"
 #include "platform/gl/gl_dialect.h"
 #include "platform/gl/gl_helpers.h"
+#include "platform/gl/text_shaders.h"
 #include "platform/readers/font_layout.h"
 
 namespace {
 
-// Both follow the GL's own preamble (version and precision).
-constexpr const char* TEXT_VERTEX_SHADER = R"(uniform vec2 targetSize;
-uniform vec2 atlasSize;
-in vec2 position;
-in vec2 atlasPosition;
-out vec2 atlasCoordinate;
-void main() {
-    // Target pixels, y down, to clip space.
-    gl_Position = vec4(position.x / targetSize.x * 2.0 - 1.0,
-                       1.0 - position.y / targetSize.y * 2.0, 0.0, 1.0);
-    atlasCoordinate = atlasPosition / atlasSize;
-}
-)";
-
-constexpr const char* TEXT_FRAGMENT_SHADER = R"(uniform sampler2D atlas;
-uniform vec4 color;
-in vec2 atlasCoordinate;
-out vec4 fragment;
-void main() {
-    fragment = vec4(color.rgb, color.a * texture(atlas, atlasCoordinate).r);
-}
-)";
-
-constexpr GLuint POSITION_LOCATION = 0;
-constexpr GLuint ATLAS_POSITION_LOCATION = 1;
 constexpr int FLOATS_PER_VERTEX = 4;
 constexpr int VERTICES_PER_QUAD = 6;
 

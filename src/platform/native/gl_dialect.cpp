@@ -13,7 +13,7 @@ std::string effectStageSource(const EffectDescription& effect, const EffectSecti
 }
 
 const char* shaderPreamble() {
-    return "#version 330 core\n";
+    return GLSL_PREAMBLE;
 }
 
 std::vector<GLint> renderbufferSampleCounts(GLenum internalFormat) {

@@ -474,14 +474,14 @@ static void appendSections(std::string& source, const EffectDescription& effect,
 }
 
 std::string stageSource(const EffectDescription& effect, const EffectSection& stage) {
-    std::string source = "#version 330 core\n";
+    std::string source = GLSL_PREAMBLE;
     appendSections(source, effect, stage);
     return source;
 }
 
 std::string esStageSource(const EffectDescription& effect, const EffectSection& stage,
                           ShaderStage kind) {
-    std::string source = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+    std::string source = GLSL_ES_PREAMBLE;
     if (kind == ShaderStage::Fragment) {
         appendSections(source, effect, stage);
         return source;

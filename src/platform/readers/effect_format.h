@@ -83,6 +83,12 @@ std::string stageSource(const EffectDescription& effect, const EffectSection& st
 
 enum class ShaderStage { Vertex, Fragment };
 
+// The first lines of every shader, desktop GLSL 3.30 and GLSL ES 3.00 with ES's high default
+// precisions.
+inline constexpr const char* GLSL_PREAMBLE = "#version 330 core\n";
+inline constexpr const char* GLSL_ES_PREAMBLE =
+    "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+
 // The same stage for GLSL ES 3.00 (WebGL 2): ES's version line and high default precisions,
 // and in a vertex stage the clip depth moved from the device's 0 to 1 onto ES's -1 to 1, since
 // ES cannot change its clip convention.

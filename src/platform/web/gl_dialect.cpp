@@ -15,7 +15,7 @@ std::string effectStageSource(const EffectDescription& effect, const EffectSecti
 }
 
 const char* shaderPreamble() {
-    return "#version 300 es\nprecision highp float;\n";
+    return GLSL_ES_PREAMBLE;
 }
 
 std::vector<GLint> renderbufferSampleCounts(GLenum internalFormat) {

@@ -236,6 +236,41 @@ test('holding W moves the view forward', async s => {
   }
 });
 
+// The browser leaves full screen on its own when the user presses Escape there, a key the page
+// never sees. The program is told as a full-screen window that loses full screen is told: it
+// is deactivated until the user's next click gives full screen back. Its own state stays full
+// screen throughout, so Alt+Enter afterwards brings back the window it had.
+test('full screen the browser left comes back with a click, then Alt+Enter restores the window',
+     async s => {
+  const canvasSize = () => s.page.evaluate(() => `${Module.canvas.width} x ${Module.canvas.height}`);
+  const waitForFullScreen = on => s.page.waitForFunction(
+    want => !!document.fullscreenElement === want, { timeout: DEADLINE_MS, polling: 50 }, on)
+    .catch(() => {
+      throw new Error(`waited ${DEADLINE_MS / 1000} s for the page to ${on ? 'enter' : 'leave'} ` +
+                      'full screen');
+    });
+  const altEnter = async () => {
+    await s.page.keyboard.down('Alt');
+    await s.press('Enter');
+    await s.page.keyboard.up('Alt');
+  };
+  const windowed = await canvasSize();
+  await altEnter();
+  await waitForFullScreen(true);
+  await s.page.evaluate(() => document.exitFullscreen());
+  await waitForFullScreen(false);
+  await s.page.click('#canvas');
+  await waitForFullScreen(true);
+  await s.waitForFrames(3);
+  await altEnter();
+  await waitForFullScreen(false);
+  await s.page.waitForFunction(size => `${Module.canvas.width} x ${Module.canvas.height}` === size,
+                               { timeout: DEADLINE_MS, polling: 50 }, windowed)
+    .catch(async () => {
+      throw new Error(`the window came back at ${await canvasSize()}, not ${windowed}`);
+    });
+});
+
 test('Escape ends the program\'s loop', async s => {
   await s.press('Escape');
   await s.page.waitForFunction(() => document.body.dataset.exitStatus !== undefined,

@@ -81,8 +81,8 @@ static bool windowLive(const WebBackend& backend) {
 }
 
 void reportActivation(WebBackend& backend) {
-    const bool active =
-        windowLive(backend) && backend.window.shown && backend.focused && backend.visible;
+    const bool active = windowLive(backend) && backend.window.shown && backend.focused &&
+                        backend.visible && !backend.fullScreenTaken;
     if (active == backend.activeReported) {
         return;
     }
@@ -114,6 +114,31 @@ static EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, v
     return EM_FALSE;
 }
 
+// Inside the user's own click or key press, where the browser grants full screen.
+static void giveFullScreenBack(WebBackend& backend) {
+    backend.fullScreenTaken = false;
+    jsRequestFullScreen();
+    reportActivation(backend);
+}
+
+static EM_BOOL onFullScreenChange(int, const EmscriptenFullscreenChangeEvent* event, void*) {
+    if (state == nullptr) {
+        return EM_FALSE;
+    }
+    if (event->isFullscreen) {
+        state->fullScreen = true;
+    } else {
+        if (state->fullScreen && !state->leavingFullScreen) {
+            state->fullScreenTaken = true;
+            reportActivation(*state);
+        }
+        state->fullScreen = false;
+        state->leavingFullScreen = false;
+    }
+    jsWake();
+    return EM_FALSE;
+}
+
 // A typed character as the system's WM_CHAR gives it: one byte, Latin-1.
 static int typedCharacter(const char* key) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(key);
@@ -134,6 +159,9 @@ static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* event, void*) {
     }
     const BYTE scanCode = scanCodeOfBrowserCode(event->code);
     const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    if (down && state->fullScreenTaken) {
+        giveFullScreenBack(*state);
+    }
     if (scanCode != 0) {
         state->keysDown[scanCode] = down;
         state->keysPressed[scanCode] = state->keysPressed[scanCode] || down;
@@ -161,7 +189,11 @@ static EM_BOOL onMouseButton(int type, const EmscriptenMouseEvent* event, void*)
         return EM_FALSE;
     }
     const bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
-    if (down && !state->pointerLocked) {
+    // The browser grants one of full screen and the pointer lock per click: a click that gives
+    // full screen back leaves the lock to the next.
+    if (down && state->fullScreenTaken) {
+        giveFullScreenBack(*state);
+    } else if (down && !state->pointerLocked) {
         // A click is what lets a page lock the pointer: ask now, inside the click.
         emscripten_request_pointerlock(CANVAS_TARGET, EM_FALSE);
     }
@@ -241,6 +273,7 @@ static void listen() {
     emscripten_set_mousemove_callback(document, nullptr, EM_FALSE, onMouseMove);
     emscripten_set_wheel_callback(CANVAS_TARGET, nullptr, EM_FALSE, onWheel);
     emscripten_set_pointerlockchange_callback(document, nullptr, EM_FALSE, onPointerLock);
+    emscripten_set_fullscreenchange_callback(document, nullptr, EM_FALSE, onFullScreenChange);
     emscripten_set_webglcontextlost_callback(CANVAS_TARGET, nullptr, EM_FALSE, onContextLost);
     emscripten_set_webglcontextrestored_callback(CANVAS_TARGET, nullptr, EM_FALSE,
                                                  onContextRestored);
@@ -259,6 +292,7 @@ static void stopListening() {
     emscripten_set_mousemove_callback(document, nullptr, EM_FALSE, nullptr);
     emscripten_set_wheel_callback(CANVAS_TARGET, nullptr, EM_FALSE, nullptr);
     emscripten_set_pointerlockchange_callback(document, nullptr, EM_FALSE, nullptr);
+    emscripten_set_fullscreenchange_callback(document, nullptr, EM_FALSE, nullptr);
     emscripten_set_webglcontextlost_callback(CANVAS_TARGET, nullptr, EM_FALSE, nullptr);
     emscripten_set_webglcontextrestored_callback(CANVAS_TARGET, nullptr, EM_FALSE, nullptr);
 }
@@ -344,7 +378,11 @@ bool requestFullScreen() {
     return jsRequestFullScreen() != 0;
 }
 
+// The change the browser then reports is the program's own.
 void leaveFullScreen() {
+    if (state != nullptr && state->fullScreen) {
+        state->leavingFullScreen = true;
+    }
     jsLeaveFullScreen();
 }
 

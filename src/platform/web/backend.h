@@ -60,6 +60,13 @@ struct WebBackend {
     // The adapter: one WebGL 2 context on the canvas, made on first use.
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
     bool anisotropyAvailable = false;
+    // Full screen as the browser has it. When the browser leaves it on its own (the user's
+    // Escape, which the page never sees as a key), the window becomes inactive, as a
+    // full-screen window that loses full screen is deactivated on the desktop, until the
+    // user's next click or key in the page gives full screen back and activates it again.
+    bool fullScreen = false;
+    bool leavingFullScreen = false;
+    bool fullScreenTaken = false;
     // Bumped each time the browser takes the context away (webglcontextlost).
     unsigned contextLosses = 0;
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "picture_measures.h"
@@ -110,6 +111,27 @@ TEST_F(WindowTest, FullScreenOptionStartsCoveringTheScreen) {
     ASSERT_TRUE(waitForFirstFrame());
     ASSERT_TRUE(waitForWindowArea({0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}));
     EXPECT_TRUE(waitForPicture("full-screen-from-start", coversWithFloorUnmet));
+}
+
+// Full screen is remembered: the run after the one that left in full screen starts covering
+// the screen.
+TEST_F(WindowTest, FullScreenIsRememberedForTheNextRun) {
+    startProgram();
+    ASSERT_TRUE(waitForFirstFrame());
+    pressAltEnter();
+    ASSERT_TRUE(waitForWindowArea({0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}));
+    xdotool({"keydown", "Escape"});
+    const std::optional<ExitStatus> status = program_->waitForExit(WAIT_GUARD);
+    xdotool({"keyup", "Escape"});
+    ASSERT_TRUE(status && status->exited && status->code == 0) << programStderr();
+    std::ifstream file(folder_ / "config-home" / "vantorel" / "settings.ini");
+    const std::string settings{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_NE(settings.find("\nfull_screen = true\n"), std::string::npos) << settings;
+
+    startProgram();
+    ASSERT_TRUE(waitForFirstFrame());
+    EXPECT_TRUE(waitForWindowArea({0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}));
+    EXPECT_TRUE(waitForPicture("full-screen-remembered", coversWithFloorUnmet));
 }
 
 TEST_F(WindowTest, DataDirOptionReadsTheAssetsFromThatFolderWhereverItStarts) {

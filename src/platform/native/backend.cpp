@@ -201,6 +201,13 @@ static int countPress(void* backend, SDL_Event* event) {
     } else if (event->type == SDL_MOUSEBUTTONDOWN &&
                event->button.button < counts.buttonPresses.size()) {
         ++counts.buttonPresses[event->button.button];
+    } else if (event->type == SDL_CONTROLLERBUTTONDOWN &&
+               event->cbutton.button < SDL_CONTROLLER_BUTTON_MAX) {
+        for (NativeController& slot : counts.controllers) {
+            if (slot.controller != nullptr && slot.id == event->cbutton.which) {
+                ++slot.presses[event->cbutton.button];
+            }
+        }
     }
     return 1;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/common/message_queue.h"
+#include "platform/native/press_latch.h"
 #include "platform/window.h"
 #include "platform/xinput.h"
 
@@ -30,6 +31,17 @@ struct NativeWindow {
     // The client size the window procedure was last told about in WM_SIZE.
     int reportedWidth = -1;
     int reportedHeight = -1;
+};
+
+// One game controller slot. Its button presses are counted as SDL queues them, as the
+// keyboard's are, so a press let go before the next read still shows in it.
+struct NativeController {
+    SDL_GameController* controller = nullptr;  // null: the slot is empty
+    SDL_JoystickID id = -1;
+    // The last state read, whose packet number counts its changes.
+    XINPUT_STATE lastState = {};
+    std::array<unsigned long, SDL_CONTROLLER_BUTTON_MAX> presses = {};
+    std::array<PressLatch, SDL_CONTROLLER_BUTTON_MAX> latches = {};
 };
 
 struct NativeBackend {
@@ -51,11 +63,9 @@ struct NativeBackend {
     // press let go before the read is not lost.
     std::array<unsigned long, SDL_NUM_SCANCODES> keyPresses = {};
     std::array<unsigned long, SDL_BUTTON_X2 + 1> buttonPresses = {};
-    // Game controllers by slot (null: empty), opened as they are plugged in; the last state
-    // read from each, whose packet number counts its changes. The controller subsystem starts
-    // with the first read.
-    std::array<SDL_GameController*, XUSER_MAX_COUNT> controllers = {};
-    std::array<XINPUT_STATE, XUSER_MAX_COUNT> controllerStates = {};
+    // Game controllers by slot, opened as they are plugged in; the controller subsystem
+    // starts with the first read.
+    std::array<NativeController, XUSER_MAX_COUNT> controllers = {};
     bool controllersTried = false;
     bool controllersStarted = false;
 };

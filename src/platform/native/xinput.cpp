@@ -2,7 +2,8 @@
 // Game controllers over SDL's game controller layer, which maps any pad it knows to the
 // standard layout. Each read first drops the controllers that were pulled out and opens the
 // ones plugged in since, each into the first free slot, so a controller comes and goes while
-// the program runs without anything being shown.
+// the program runs without anything being shown. Buttons pressed since the last read show as
+// down even when they were let go before it (see PressLatch).
 
 #include <SDL.h>
 
@@ -48,19 +49,22 @@ bool startControllers(NativeBackend& backend) {
 bool isOpen(const NativeBackend& backend, SDL_JoystickID id) {
     return std::any_of(
         backend.controllers.begin(), backend.controllers.end(),
-        [id](SDL_GameController* controller) {
-            return controller != nullptr &&
-                   SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller)) == id;
-        });
+        [id](const NativeController& slot) { return slot.controller != nullptr && slot.id == id; });
+}
+
+void open(NativeController& slot, int device) {
+    slot = {};
+    slot.controller = SDL_GameControllerOpen(device);
+    if (slot.controller != nullptr) {
+        slot.id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(slot.controller));
+    }
 }
 
 void followPlugging(NativeBackend& backend) {
-    for (std::size_t slot = 0; slot < backend.controllers.size(); ++slot) {
-        SDL_GameController*& controller = backend.controllers[slot];
-        if (controller != nullptr && !SDL_GameControllerGetAttached(controller)) {
-            SDL_GameControllerClose(controller);
-            controller = nullptr;
-            backend.controllerStates[slot] = {};
+    for (NativeController& slot : backend.controllers) {
+        if (slot.controller != nullptr && !SDL_GameControllerGetAttached(slot.controller)) {
+            SDL_GameControllerClose(slot.controller);
+            slot = {};
         }
     }
     const int devices = SDL_NumJoysticks();
@@ -70,11 +74,12 @@ void followPlugging(NativeBackend& backend) {
             continue;
         }
         const auto freeSlot =
-            std::find(backend.controllers.begin(), backend.controllers.end(), nullptr);
+            std::find_if(backend.controllers.begin(), backend.controllers.end(),
+                         [](const NativeController& slot) { return slot.controller == nullptr; });
         if (freeSlot == backend.controllers.end()) {
             return;
         }
-        *freeSlot = SDL_GameControllerOpen(device);
+        open(*freeSlot, device);
     }
 }
 
@@ -87,10 +92,12 @@ BYTE triggerByte(Sint16 value) {
     return static_cast<BYTE>((std::max<int>(value, 0) * 255 + 16383) / 32767);
 }
 
-XINPUT_GAMEPAD readGamepad(SDL_GameController* controller) {
+XINPUT_GAMEPAD readGamepad(NativeController& slot) {
+    SDL_GameController* controller = slot.controller;
     XINPUT_GAMEPAD pad = {};
     for (const ButtonBit& entry : BUTTONS) {
-        if (SDL_GameControllerGetButton(controller, entry.button) != 0) {
+        const bool downNow = SDL_GameControllerGetButton(controller, entry.button) != 0;
+        if (slot.latches[entry.button].read(downNow, slot.presses[entry.button])) {
             pad.wButtons |= entry.bit;
         }
     }
@@ -119,12 +126,12 @@ DWORD readSlot(DWORD userIndex, XINPUT_STATE* state) {
         return ERROR_DEVICE_NOT_CONNECTED;
     }
     followPlugging(*backend);
-    SDL_GameController* controller = backend->controllers[userIndex];
-    if (controller == nullptr) {
+    NativeController& slot = backend->controllers[userIndex];
+    if (slot.controller == nullptr) {
         return ERROR_DEVICE_NOT_CONNECTED;
     }
-    XINPUT_STATE& last = backend->controllerStates[userIndex];
-    const XINPUT_GAMEPAD pad = readGamepad(controller);
+    XINPUT_STATE& last = slot.lastState;
+    const XINPUT_GAMEPAD pad = readGamepad(slot);
     if (!sameGamepad(pad, last.Gamepad)) {
         last.Gamepad = pad;
         ++last.dwPacketNumber;
@@ -136,10 +143,10 @@ DWORD readSlot(DWORD userIndex, XINPUT_STATE* state) {
 }  // namespace
 
 void closeControllers(NativeBackend& backend) {
-    for (SDL_GameController*& controller : backend.controllers) {
-        if (controller != nullptr) {
-            SDL_GameControllerClose(controller);
-            controller = nullptr;
+    for (NativeController& slot : backend.controllers) {
+        if (slot.controller != nullptr) {
+            SDL_GameControllerClose(slot.controller);
+            slot = {};
         }
     }
 }

@@ -30,6 +30,10 @@ class VirtualController {
     void button(SDL_GameControllerButton which, bool down) {
         SDL_JoystickSetVirtualButton(joystick_, which, down ? 1 : 0);
     }
+    // The button as SDL's own joystick state has it, once SDL has taken the change in.
+    bool showsDown(SDL_GameControllerButton which) {
+        return SDL_JoystickGetButton(joystick_, which) != 0;
+    }
     void pullOut() {
         if (joystick_ != nullptr) {
             SDL_JoystickClose(joystick_);

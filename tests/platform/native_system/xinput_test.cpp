@@ -71,6 +71,22 @@ TEST_F(NativeControllerTest, AControllerIsReadInTheStandardLayoutWhilePluggedIn)
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
+// A press let go before the next read still shows, once, as the keyboard's presses do.
+TEST_F(NativeControllerTest, APressLetGoBetweenTwoReadsShowsInTheNext) {
+    VirtualController controller;
+    XINPUT_STATE state = {};
+    ASSERT_TRUE(pumpUntil("the plugged-in controller", [&] { return slotReads(0, state); }));
+    controller.button(SDL_CONTROLLER_BUTTON_X, true);
+    ASSERT_TRUE(pumpUntil("X down", [&] { return controller.showsDown(SDL_CONTROLLER_BUTTON_X); }));
+    controller.button(SDL_CONTROLLER_BUTTON_X, false);
+    ASSERT_TRUE(pumpUntil("X up", [&] { return !controller.showsDown(SDL_CONTROLLER_BUTTON_X); }));
+
+    ASSERT_TRUE(slotReads(0, state));
+    EXPECT_EQ(state.Gamepad.wButtons, XINPUT_GAMEPAD_X);
+    ASSERT_TRUE(slotReads(0, state));
+    EXPECT_EQ(state.Gamepad.wButtons, 0);
+}
+
 TEST(NativeControllerOutsideTheBackend, EverySlotIsEmptyWithoutTheBackend) {
     XINPUT_STATE state = {};
     for (DWORD slot = 0; slot <= XUSER_MAX_COUNT; ++slot) {

@@ -35,8 +35,10 @@ BenchmarkRun runBenchmark(const std::string& program) {
     SpawnOptions options;
     options.argv = {program, "--frames", "20", "--warmup", "5"};
     options.workingDirectory = VANTOREL_ASSETS;
-    options.environment =
-        environmentWith("SDL_VIDEODRIVER", "", environmentWith("DISPLAY", x.displayName()));
+    // Settings remembered by other runs stay out of it.
+    options.environment = environmentWith(
+        "XDG_CONFIG_HOME", (scratch / "config").string(),
+        environmentWith("SDL_VIDEODRIVER", "", environmentWith("DISPLAY", x.displayName())));
     options.stdoutPath = (scratch / "stdout").string();
     options.stderrPath = (scratch / "stderr").string();
     ChildProcess child(options);

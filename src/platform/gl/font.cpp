@@ -39,7 +39,7 @@ struct TextDrawingState {
     GLboolean blend, depthTest, cullFace, scissorTest;
     BlendFunctions blendFunctions;
     GLint scissorBox[4];
-    GLint program, vertexArray, arrayBuffer, activeTexture, texture, sampler;
+    GLint program, vertexArray, activeTexture, texture, sampler;
 
     void save() {
         blend = glIsEnabled(GL_BLEND);
@@ -50,7 +50,6 @@ struct TextDrawingState {
         glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);
         glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
-        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
         glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
         glActiveTexture(GL_TEXTURE0);
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
@@ -66,17 +65,34 @@ struct TextDrawingState {
         glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
         glUseProgram(static_cast<GLuint>(program));
         glBindVertexArray(static_cast<GLuint>(vertexArray));
-        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
         glBindSampler(0, static_cast<GLuint>(sampler));
         glActiveTexture(static_cast<GLenum>(activeTexture));
     }
 };
 
+// What the vertex buffer was last filled for: the same text in the same rectangle is drawn
+// again from the buffer as it is.
+struct LaidOutText {
+    bool valid = false;
+    std::string text;
+    RECT rect = {};
+    bool expandTabs = false;
+    int height = 0;
+
+    bool holds(std::string_view shown, const RECT& shownRect, bool shownExpandTabs) const {
+        return valid && text == shown && rect.left == shownRect.left && rect.top == shownRect.top &&
+               rect.right == shownRect.right && rect.bottom == shownRect.bottom &&
+               expandTabs == shownExpandTabs;
+    }
+};
+
 }  // namespace
 
 // The glyphs are rasterised once into an atlas texture; each DrawTextA lays its text out
-// into quads in a buffer that only grows, so a frame's text costs no allocation.
+// into quads in a buffer that only grows, so a frame's text costs no allocation, and only when
+// the text or its rectangle changed: a frame that shows the same text draws the buffer as the
+// last one left it.
 class GlFont final : public RefCounted<ID3DXFont> {
   public:
     GlFont(GlDevice* device, const GlyphAtlas& atlas, GLuint program)
@@ -95,13 +111,15 @@ class GlFont final : public RefCounted<ID3DXFont> {
         }
         std::size_t length =
             count < 0 ? std::strlen(text) : strnlen(text, static_cast<std::size_t>(count));
-        int height = layoutText(atlas_, std::string_view(text, length), *rect,
-                                (format & DT_EXPANDTABS) != 0, quads_);
+        const std::string_view shown(text, length);
+        const bool expandTabs = (format & DT_EXPANDTABS) != 0;
+        if (!layout_.holds(shown, *rect, expandTabs)) {
+            layOut(shown, *rect, expandTabs);
+        }
         if (!quads_.empty()) {
-            fillVertices();
             draw(*rect, color);
         }
-        return height;
+        return layout_.height;
     }
 
     // The atlas, buffer and program live in the device's context, which a Reset keeps, unless
@@ -117,6 +135,7 @@ class GlFont final : public RefCounted<ID3DXFont> {
         }
         program_ = program;
         bufferBytes_ = 0;
+        layout_ = {};
         makeGlObjects();
         builtFor_ = device_->contextGeneration();
         return D3D_OK;
@@ -163,6 +182,18 @@ class GlFont final : public RefCounted<ID3DXFont> {
         device_->Release();
     }
 
+    void layOut(std::string_view shown, const RECT& rect, bool expandTabs) {
+        layout_.height = layoutText(atlas_, shown, rect, expandTabs, quads_);
+        layout_.text.assign(shown);
+        layout_.rect = rect;
+        layout_.expandTabs = expandTabs;
+        layout_.valid = true;
+        if (!quads_.empty()) {
+            fillVertices();
+            uploadVertices();
+        }
+    }
+
     void fillVertices() {
         vertices_.clear();
         for (const TextQuad& q : quads_) {
@@ -180,9 +211,12 @@ class GlFont final : public RefCounted<ID3DXFont> {
         }
     }
 
-    // The buffer grows only when a longer text than any before comes.
+    // The buffer grows only when a longer text than any before comes. The array buffer
+    // binding is put back: drawing needs only the vertex array, which holds the buffer.
     void uploadVertices() {
         auto bytes = static_cast<GLsizeiptr>(vertices_.size() * sizeof(float));
+        GLint bound = 0;
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
         glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
         if (bytes > bufferBytes_) {
             glBufferData(GL_ARRAY_BUFFER, bytes, vertices_.data(), GL_DYNAMIC_DRAW);
@@ -190,6 +224,7 @@ class GlFont final : public RefCounted<ID3DXFont> {
         } else {
             glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices_.data());
         }
+        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(bound));
     }
 
     // Clips to rect, which is in target pixels with y down; GL's scissor has y up.
@@ -204,7 +239,6 @@ class GlFont final : public RefCounted<ID3DXFont> {
     void draw(const RECT& rect, D3DCOLOR color) {
         TextDrawingState saved;
         saved.save();
-        uploadVertices();
         glEnable(GL_BLEND);
         ALPHA_BLENDING.apply();
         glDisable(GL_DEPTH_TEST);
@@ -239,6 +273,7 @@ class GlFont final : public RefCounted<ID3DXFont> {
     GLint colorLocation_ = -1;
     std::vector<TextQuad> quads_;
     std::vector<float> vertices_;
+    LaidOutText layout_;
 };
 
 HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT, UINT weight, UINT, BOOL italic,

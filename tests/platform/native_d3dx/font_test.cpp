@@ -99,3 +99,44 @@ TEST_F(FontTest, AFaceWithoutAnInstalledMatchFails) {
     EXPECT_TRUE(FAILED(createOverlayFont("No Such Family Anywhere")));
     EXPECT_EQ(font, nullptr);
 }
+
+// A frame that shows the same text as the last one draws it from what the last one laid out:
+// whatever changes, the text's characters (also in the same buffer), its rectangle or its
+// colour, must still show.
+TEST_F(FontTest, EveryDrawShowsItsOwnTextRectangleAndColour) {
+    ASSERT_EQ(createOverlayFont("Arial"), D3D_OK);
+    char text[] = "FPS: 60";
+    RECT rect = {4, 2, 120, 40};
+    const auto drawn = [&](D3DCOLOR colour) {
+        clear();
+        font->DrawTextA(nullptr, text, -1, &rect, DT_EXPANDTABS, colour);
+        return backBuffer();
+    };
+    const Picture first = drawn(OVERLAY_YELLOW);
+    EXPECT_EQ(drawn(OVERLAY_YELLOW), first) << "the same text again";
+
+    text[5] = '1';
+    const Picture changed = drawn(OVERLAY_YELLOW);
+    EXPECT_FALSE(changed == first) << "the buffer's characters changed in place";
+    text[5] = '6';
+    EXPECT_EQ(drawn(OVERLAY_YELLOW), first) << "back to the first text";
+
+    rect = {24, 12, 140, 50};
+    const Ink moved = yellowInk(drawn(OVERLAY_YELLOW));
+    const Ink before = yellowInk(first);
+    EXPECT_EQ(moved.left, before.left + 20);
+    EXPECT_EQ(moved.top, before.top + 10);
+
+    rect = {4, 2, 120, 40};
+    const Picture white = drawn(0xFFFFFFFF);
+    long whiteBlue = 0;
+    long yellowRed = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            whiteBlue += white.at(x, y).b;
+            yellowRed += first.at(x, y).r;
+        }
+    }
+    EXPECT_GT(yellowRed, 0);
+    EXPECT_EQ(whiteBlue, yellowRed) << "the same text in white";
+}

@@ -39,6 +39,7 @@ struct Material {
 uniform mat4 worldMatrix;
 uniform mat4 worldInverseTransposeMatrix;
 uniform mat4 worldViewProjectionMatrix;
+uniform SpotLight light;
 
 in vec3 inPosition;
 in vec2 inTexCoord;
@@ -47,26 +48,33 @@ in vec4 inTangent;
 
 out vec3 worldPosition;
 out vec2 texCoord;
-out vec3 worldNormal;
-out vec4 worldTangent;
 
-// What the spot cone needs depends on the light alone: worked out once a vertex rather than
-// once a pixel, and handed on unchanged.
-uniform SpotLight light;
+// What does not change across a face is worked out once a vertex rather than once a pixel and
+// handed on unchanged from the face's first vertex: the spot cone, which depends on the light
+// alone, and the tangent frame, which is the same at every vertex of a flat face.
 flat out vec3 spotDirection;
 flat out float cosInnerCone;
 flat out float cosOuterCone;
+// Columns: tangent, bitangent, normal, each of unit length and at right angles.
+flat out mat3 tangentFrame;
+
+// The bitangent points where v grows: the normal crossed with the tangent, turned by the
+// handedness in the tangent's w.
+mat3 worldTangentFrame() {
+    vec3 n = normalize((worldInverseTransposeMatrix * vec4(inNormal, 0.0)).xyz);
+    vec3 tangent = (worldMatrix * vec4(inTangent.xyz, 0.0)).xyz;
+    vec3 t = normalize(tangent - n * dot(n, tangent));
+    return mat3(t, cross(n, t) * inTangent.w, n);
+}
 
 void main() {
     spotDirection = normalize(light.dir);
     cosInnerCone = cos(light.spotInnerCone * 0.5);
     cosOuterCone = cos(light.spotOuterCone * 0.5);
+    tangentFrame = worldTangentFrame();
     vec4 position = vec4(inPosition, 1.0);
     gl_Position = worldViewProjectionMatrix * position;
     worldPosition = (worldMatrix * position).xyz;
-    worldNormal = (worldInverseTransposeMatrix * vec4(inNormal, 0.0)).xyz;
-    // w is the tangent frame's handedness; it travels on unchanged.
-    worldTangent = vec4((worldMatrix * vec4(inTangent.xyz, 0.0)).xyz, inTangent.w);
     texCoord = inTexCoord;
 }
 
@@ -80,22 +88,17 @@ uniform sampler2D normalMapTexture;
 
 in vec3 worldPosition;
 in vec2 texCoord;
-in vec3 worldNormal;
-in vec4 worldTangent;
 flat in vec3 spotDirection;
 flat in float cosInnerCone;
 flat in float cosOuterCone;
+flat in mat3 tangentFrame;
 
 out vec4 fragmentColor;
 
-// The normal map's texel in the frame (tangent, bitangent, normal), the bitangent pointing
-// where v grows: the normal crossed with the tangent, turned by the handedness.
+// The normal map's texel, in the frame (tangent, bitangent, normal).
 vec3 mappedNormal() {
-    vec3 n = normalize(worldNormal);
-    vec3 t = normalize(worldTangent.xyz - n * dot(n, worldTangent.xyz));
-    vec3 b = cross(n, t) * worldTangent.w;
     vec3 texel = texture(normalMapTexture, texCoord).xyz * 2.0 - 1.0;
-    return normalize(t * texel.x + b * texel.y + n * texel.z);
+    return normalize(tangentFrame * texel);
 }
 
 // Full light inside the inner cone, none outside the outer one, smooth in between.

@@ -229,7 +229,8 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
     }
 
     HRESULT SetMatrix(D3DXHANDLE name, const D3DXMATRIX* matrix) override {
-        Parameter* parameter = findSetting(name, "a mat4", 64);
+        Parameter* parameter = findSetting(
+            name, [] { return std::string("a mat4"); }, 64);
         if (parameter == nullptr || matrix == nullptr || parameter->type != GL_FLOAT_MAT4) {
             return D3DERR_INVALIDCALL;
         }
@@ -240,7 +241,8 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
     }
 
     HRESULT SetValue(D3DXHANDLE name, const void* data, UINT bytes) override {
-        Parameter* parameter = findSetting(name, std::to_string(bytes) + " bytes", bytes);
+        Parameter* parameter = findSetting(
+            name, [bytes] { return std::to_string(bytes) + " bytes"; }, bytes);
         if (parameter == nullptr || parameter->unit >= 0 || data == nullptr ||
             bytes > parameter->value.size()) {
             return D3DERR_INVALIDCALL;
@@ -250,7 +252,8 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
     }
 
     HRESULT SetFloat(D3DXHANDLE name, float value) override {
-        Parameter* parameter = findSetting(name, "a float", sizeof value);
+        Parameter* parameter = findSetting(
+            name, [] { return std::string("a float"); }, sizeof value);
         if (parameter == nullptr || !isFloatType(parameter->type)) {
             return D3DERR_INVALIDCALL;
         }
@@ -259,7 +262,8 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
     }
 
     HRESULT SetTexture(D3DXHANDLE name, IDirect3DBaseTexture9* texture) override {
-        Parameter* parameter = findSetting(name, "a texture", 0);
+        Parameter* parameter = findSetting(
+            name, [] { return std::string("a texture"); }, 0);
         GlTexture* gl = glTexture(texture);
         if (parameter == nullptr || parameter->unit < 0 || (texture != nullptr && !gl)) {
             return D3DERR_INVALIDCALL;
@@ -446,21 +450,23 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
     }
 
     // The parameter a set call names, warning once per name when the file lacks it or declares
-    // it with another type than what is set: what (a description) of size bytes, 0 for a
-    // texture. Sets still go on as they would, so drawing is the same with or without this.
-    Parameter* findSetting(D3DXHANDLE name, const std::string& what, std::size_t bytes) {
+    // it with another type than what is set: what() describes the value, of size bytes (0 for
+    // a texture), and is asked only for a warning, so that a set that fits allocates nothing.
+    // Sets still go on as they would, so drawing is the same with or without this.
+    template <typename Describe>
+    Parameter* findSetting(D3DXHANDLE name, const Describe& what, std::size_t bytes) {
         Parameter* parameter = find(name);
         if (name == nullptr) {
             return parameter;
         }
-        std::string quoted = "'" + std::string(name) + "'";
+        const auto quoted = [name] { return "'" + std::string(name) + "'"; };
         if (parameter == nullptr) {
             auto other = otherTypes_.find(std::string_view(name));
             if (other != otherTypes_.end()) {
-                warnOnce(name, quoted + " is declared as " + glslTypeName(other->second) +
-                                   ", but the program sets " + what);
+                warnOnce(name, quoted() + " is declared as " + glslTypeName(other->second) +
+                                   ", but the program sets " + what());
             } else if (!declaredButUnused(name)) {
-                warnOnce(name, "no parameter " + quoted + ", which the program sets");
+                warnOnce(name, "no parameter " + quoted() + ", which the program sets");
             }
             return nullptr;
         }
@@ -473,7 +479,7 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
                 declared += " (" + std::to_string(parameter->value.size()) + " bytes)";
             }
             warnOnce(name,
-                     quoted + " is declared as " + declared + ", but the program sets " + what);
+                     quoted() + " is declared as " + declared + ", but the program sets " + what());
         }
         return parameter;
     }

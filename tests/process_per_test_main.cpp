@@ -5,31 +5,39 @@
 // this main starts one for each in the same way.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "process_per_test.h"
-#include "temporary_folder.h"
 
 namespace {
 
 // Every test process has a configuration folder of its own, which the programs it starts
 // inherit: no test reads the settings of the user who runs it, or leaves its own there for
-// the next test.
+// the next test. The folder is only named here: a program that writes its settings makes it,
+// so a test process that is killed (some are, on purpose) leaves nothing behind unless a
+// program wrote there.
 class PrivateConfigurationFolder : public ::testing::Environment {
   public:
     void SetUp() override {
-        folder_ = std::make_unique<TemporaryFolder>("vantorel-config");
-        setenv("XDG_CONFIG_HOME", folder_->path().c_str(), 1);
+        const std::string name = "vantorel-config-" + std::to_string(getpid()) + "-" +
+                                 std::to_string(std::random_device()());
+        folder_ = std::filesystem::temp_directory_path() / name;
+        setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
     }
-    void TearDown() override { folder_.reset(); }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
 
   private:
-    std::unique_ptr<TemporaryFolder> folder_;
+    std::filesystem::path folder_;
 };
 
 }  // namespace

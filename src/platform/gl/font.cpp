@@ -38,7 +38,6 @@ GLuint textProgram() {
 struct TextDrawingState {
     GLboolean blend, depthTest, cullFace, scissorTest;
     BlendFunctions blendFunctions;
-    GLint scissorBox[4];
     GLint program, vertexArray, activeTexture, texture, sampler;
 
     void save() {
@@ -47,7 +46,6 @@ struct TextDrawingState {
         cullFace = glIsEnabled(GL_CULL_FACE);
         scissorTest = glIsEnabled(GL_SCISSOR_TEST);
         blendFunctions = BlendFunctions::current();
-        glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);
         glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
         glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
@@ -62,13 +60,37 @@ struct TextDrawingState {
         setCapability(GL_CULL_FACE, cullFace == GL_TRUE);
         setCapability(GL_SCISSOR_TEST, scissorTest == GL_TRUE);
         blendFunctions.apply();
-        glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
         glUseProgram(static_cast<GLuint>(program));
         glBindVertexArray(static_cast<GLuint>(vertexArray));
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
         glBindSampler(0, static_cast<GLuint>(sampler));
         glActiveTexture(static_cast<GLenum>(activeTexture));
     }
+};
+
+// The target that rendering the coverage changes, put back afterwards.
+struct CoverageTargetState {
+    GLint framebuffer;
+    GLint viewport[4];
+    GLfloat clearColor[4];
+
+    void save() {
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+    }
+
+    void restore() const {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    }
+};
+
+// Target pixels, y down: where the laid-out text has coverage, within the rectangle and the
+// target.
+struct PixelArea {
+    int left = 0, top = 0, width = 0, height = 0;
 };
 
 // What the vertex buffer was last filled for: the same text in the same rectangle is drawn
@@ -79,6 +101,13 @@ struct LaidOutText {
     RECT rect = {};
     bool expandTabs = false;
     int height = 0;
+    // The back buffer's size: a reset to another one cuts the text's area anew.
+    UINT targetWidth = 0;
+    UINT targetHeight = 0;
+
+    bool forTarget(const GlDevice& device) const {
+        return targetWidth == device.backBufferWidth() && targetHeight == device.backBufferHeight();
+    }
 
     bool holds(std::string_view shown, const RECT& shownRect, bool shownExpandTabs) const {
         return valid && text == shown && rect.left == shownRect.left && rect.top == shownRect.top &&
@@ -89,10 +118,12 @@ struct LaidOutText {
 
 }  // namespace
 
-// The glyphs are rasterised once into an atlas texture; each DrawTextA lays its text out
-// into quads in a buffer that only grows, so a frame's text costs no allocation, and only when
-// the text or its rectangle changed: a frame that shows the same text draws the buffer as the
-// last one left it.
+// The glyphs are rasterised once into an atlas texture. When the text or its rectangle changes,
+// DrawTextA lays the text out into glyph quads (in a buffer that only grows, so a frame's text
+// costs no allocation) and draws them once into a coverage texture the size of the text's
+// area; every frame then blends that texture over the target in its colour, one quad in one
+// call. Glyph quads lie on whole pixels and the coverage is sampled texel for pixel, so the
+// picture is the one the glyph quads would give drawn straight onto the target.
 class GlFont final : public RefCounted<ID3DXFont> {
   public:
     GlFont(GlDevice* device, const GlyphAtlas& atlas, GLuint program)
@@ -113,11 +144,11 @@ class GlFont final : public RefCounted<ID3DXFont> {
             count < 0 ? std::strlen(text) : strnlen(text, static_cast<std::size_t>(count));
         const std::string_view shown(text, length);
         const bool expandTabs = (format & DT_EXPANDTABS) != 0;
-        if (!layout_.holds(shown, *rect, expandTabs)) {
+        if (!layout_.holds(shown, *rect, expandTabs) || !layout_.forTarget(*device_)) {
             layOut(shown, *rect, expandTabs);
         }
-        if (!quads_.empty()) {
-            draw(*rect, color);
+        if (area_.width > 0 && area_.height > 0) {
+            draw(color);
         }
         return layout_.height;
     }
@@ -135,6 +166,8 @@ class GlFont final : public RefCounted<ID3DXFont> {
         }
         program_ = program;
         bufferBytes_ = 0;
+        coverage_ = 0;
+        coverageTarget_ = 0;
         layout_ = {};
         makeGlObjects();
         builtFor_ = device_->contextGeneration();
@@ -175,6 +208,8 @@ class GlFont final : public RefCounted<ID3DXFont> {
     }
 
     ~GlFont() {
+        glDeleteFramebuffers(1, &coverageTarget_);
+        glDeleteTextures(1, &coverage_);
         glDeleteBuffers(1, &vertexBuffer_);
         glDeleteVertexArrays(1, &vertexArray_);
         glDeleteTextures(1, &texture_);
@@ -187,28 +222,129 @@ class GlFont final : public RefCounted<ID3DXFont> {
         layout_.text.assign(shown);
         layout_.rect = rect;
         layout_.expandTabs = expandTabs;
+        layout_.targetWidth = device_->backBufferWidth();
+        layout_.targetHeight = device_->backBufferHeight();
         layout_.valid = true;
-        if (!quads_.empty()) {
+        area_ = coveredArea(rect);
+        if (area_.width > 0 && area_.height > 0) {
             fillVertices();
             uploadVertices();
+            renderCoverage();
         }
     }
 
+    // The glyph quads' bounds, cut to the rectangle and the target.
+    PixelArea coveredArea(const RECT& rect) const {
+        if (quads_.empty()) {
+            return {};
+        }
+        float left = quads_.front().left;
+        float top = quads_.front().top;
+        float right = quads_.front().right;
+        float bottom = quads_.front().bottom;
+        for (const TextQuad& q : quads_) {
+            left = std::min(left, q.left);
+            top = std::min(top, q.top);
+            right = std::max(right, q.right);
+            bottom = std::max(bottom, q.bottom);
+        }
+        const int x0 = std::max({static_cast<int>(left), static_cast<int>(rect.left), 0});
+        const int y0 = std::max({static_cast<int>(top), static_cast<int>(rect.top), 0});
+        const int x1 = std::min({static_cast<int>(right), static_cast<int>(rect.right),
+                                 static_cast<int>(device_->backBufferWidth())});
+        const int y1 = std::min({static_cast<int>(bottom), static_cast<int>(rect.bottom),
+                                 static_cast<int>(device_->backBufferHeight())});
+        return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+    }
+
+    // First the one quad that blends the coverage over the area, then the glyph quads, placed
+    // in the area.
     void fillVertices() {
         vertices_.clear();
+        const auto left = static_cast<float>(area_.left);
+        const auto top = static_cast<float>(area_.top);
+        const auto width = static_cast<float>(area_.width);
+        const auto height = static_cast<float>(area_.height);
+        // GL's texture rows start at the bottom, where the area's last row was drawn.
+        addQuad({left, top, left + width, top + height, 0, height, width, 0});
         for (const TextQuad& q : quads_) {
-            const float corners[VERTICES_PER_QUAD][FLOATS_PER_VERTEX] = {
-                {q.left, q.top, q.atlasLeft, q.atlasTop},
-                {q.left, q.bottom, q.atlasLeft, q.atlasBottom},
-                {q.right, q.top, q.atlasRight, q.atlasTop},
-                {q.right, q.top, q.atlasRight, q.atlasTop},
-                {q.left, q.bottom, q.atlasLeft, q.atlasBottom},
-                {q.right, q.bottom, q.atlasRight, q.atlasBottom},
-            };
-            for (const auto& corner : corners) {
-                vertices_.insert(vertices_.end(), std::begin(corner), std::end(corner));
-            }
+            addQuad({q.left - left, q.top - top, q.right - left, q.bottom - top, q.atlasLeft,
+                     q.atlasTop, q.atlasRight, q.atlasBottom});
         }
+    }
+
+    void addQuad(const TextQuad& q) {
+        const float corners[VERTICES_PER_QUAD][FLOATS_PER_VERTEX] = {
+            {q.left, q.top, q.atlasLeft, q.atlasTop},
+            {q.left, q.bottom, q.atlasLeft, q.atlasBottom},
+            {q.right, q.top, q.atlasRight, q.atlasTop},
+            {q.right, q.top, q.atlasRight, q.atlasTop},
+            {q.left, q.bottom, q.atlasLeft, q.atlasBottom},
+            {q.right, q.bottom, q.atlasRight, q.atlasBottom},
+        };
+        for (const auto& corner : corners) {
+            vertices_.insert(vertices_.end(), std::begin(corner), std::end(corner));
+        }
+    }
+
+    // A single-channel texture of the area's size, and the framebuffer that draws into it.
+    void prepareCoverage() {
+        if (coverage_ == 0) {
+            glGenTextures(1, &coverage_);
+            glBindTexture(GL_TEXTURE_2D, coverage_);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            glGenFramebuffers(1, &coverageTarget_);
+            coverageWidth_ = coverageHeight_ = 0;
+        }
+        glBindTexture(GL_TEXTURE_2D, coverage_);
+        if (coverageWidth_ != area_.width || coverageHeight_ != area_.height) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, area_.width, area_.height, 0, GL_RED,
+                         GL_UNSIGNED_BYTE, nullptr);
+            coverageWidth_ = area_.width;
+            coverageHeight_ = area_.height;
+        }
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, coverageTarget_);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, coverage_,
+                               0);
+    }
+
+    // The glyphs' coverage, each glyph over those before it as blending puts it over the
+    // target.
+    void renderCoverage() {
+        TextDrawingState saved;
+        CoverageTargetState target;
+        saved.save();
+        target.save();
+        prepareCoverage();
+        glViewport(0, 0, area_.width, area_.height);
+        glClearColor(0, 0, 0, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glClear(GL_COLOR_BUFFER_BIT);
+        useTextState(static_cast<float>(area_.width), static_cast<float>(area_.height));
+        glUniform2f(atlasSizeLocation_, static_cast<float>(atlas_.width),
+                    static_cast<float>(atlas_.height));
+        glUniform4f(colorLocation_, 1, 1, 1, 1);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glDrawArrays(GL_TRIANGLES, VERTICES_PER_QUAD,
+                     static_cast<GLsizei>(quads_.size() * VERTICES_PER_QUAD));
+        target.restore();
+        saved.restore();
+    }
+
+    // Blending with no depth test or culling, through the text program and its vertices.
+    void useTextState(float targetWidth, float targetHeight) const {
+        glEnable(GL_BLEND);
+        ALPHA_BLENDING.apply();
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(program_);
+        glUniform2f(targetSizeLocation_, targetWidth, targetHeight);
+        glBindSampler(0, 0);
+        glBindVertexArray(vertexArray_);
     }
 
     // The buffer grows only when a longer text than any before comes. The array buffer
@@ -227,34 +363,19 @@ class GlFont final : public RefCounted<ID3DXFont> {
         glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(bound));
     }
 
-    // Clips to rect, which is in target pixels with y down; GL's scissor has y up.
-    void clipTo(const RECT& rect) const {
-        auto targetHeight = static_cast<LONG>(device_->backBufferHeight());
-        LONG width = std::max<LONG>(rect.right - rect.left, 0);
-        LONG height = std::max<LONG>(rect.bottom - rect.top, 0);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(rect.left, targetHeight - rect.bottom, width, height);
-    }
-
-    void draw(const RECT& rect, D3DCOLOR color) {
+    // The quad lies within the rectangle and the target: no scissor is needed.
+    void draw(D3DCOLOR color) {
         TextDrawingState saved;
         saved.save();
-        glEnable(GL_BLEND);
-        ALPHA_BLENDING.apply();
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        clipTo(rect);
-        glUseProgram(program_);
-        glUniform2f(targetSizeLocation_, static_cast<float>(device_->backBufferWidth()),
-                    static_cast<float>(device_->backBufferHeight()));
-        glUniform2f(atlasSizeLocation_, static_cast<float>(atlas_.width),
-                    static_cast<float>(atlas_.height));
+        glDisable(GL_SCISSOR_TEST);
+        useTextState(static_cast<float>(device_->backBufferWidth()),
+                     static_cast<float>(device_->backBufferHeight()));
+        glUniform2f(atlasSizeLocation_, static_cast<float>(area_.width),
+                    static_cast<float>(area_.height));
         glUniform4f(colorLocation_, colorChannel(color, 16), colorChannel(color, 8),
                     colorChannel(color, 0), colorChannel(color, 24));
-        glBindTexture(GL_TEXTURE_2D, texture_);
-        glBindSampler(0, 0);
-        glBindVertexArray(vertexArray_);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(quads_.size() * VERTICES_PER_QUAD));
+        glBindTexture(GL_TEXTURE_2D, coverage_);
+        glDrawArrays(GL_TRIANGLES, 0, VERTICES_PER_QUAD);
         saved.restore();
     }
 
@@ -271,9 +392,14 @@ class GlFont final : public RefCounted<ID3DXFont> {
     GLint targetSizeLocation_ = -1;
     GLint atlasSizeLocation_ = -1;
     GLint colorLocation_ = -1;
+    GLuint coverage_ = 0;
+    GLuint coverageTarget_ = 0;
+    int coverageWidth_ = 0;
+    int coverageHeight_ = 0;
     std::vector<TextQuad> quads_;
     std::vector<float> vertices_;
     LaidOutText layout_;
+    PixelArea area_;
 };
 
 HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT, UINT weight, UINT, BOOL italic,

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Zlib
 #pragma once
 
-// The overlay font's shaders: glyph quads in target pixels, coloured by the atlas's coverage.
+// The overlay font's shaders: quads in target pixels, coloured by a coverage texture's red
+// channel (the glyph atlas's, or the text's own, drawn from it).
 // Each follows the GL's own preamble (shaderPreamble(): version and precision), so the same
 // text serves desktop GLSL and GLSL ES. Backend-internal.
 
@@ -25,7 +26,12 @@ uniform vec4 color;
 in vec2 atlasCoordinate;
 out vec4 fragment;
 void main() {
-    fragment = vec4(color.rgb, color.a * texture(atlas, atlasCoordinate).r);
+    float coverage = texture(atlas, atlasCoordinate).r;
+    // Blending nothing over the target leaves it as it is.
+    if (coverage == 0.0) {
+        discard;
+    }
+    fragment = vec4(color.rgb, color.a * coverage);
 }
 )";
 

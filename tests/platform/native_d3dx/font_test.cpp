@@ -140,3 +140,28 @@ TEST_F(FontTest, EveryDrawShowsItsOwnTextRectangleAndColour) {
     EXPECT_GT(yellowRed, 0);
     EXPECT_EQ(whiteBlue, yellowRed) << "the same text in white";
 }
+
+// Text laid out for a small back buffer, where its long line was cut, runs on to the
+// rectangle's edge once a reset has made the back buffer larger.
+TEST_F(FontTest, TextLaidOutForASmallerBackBufferFillsALargerOne) {
+    ASSERT_EQ(createOverlayFont("Arial"), D3D_OK);
+    const UINT fullWidth = presentParameters.BackBufferWidth;
+    const UINT fullHeight = presentParameters.BackBufferHeight;
+    const auto resetTo = [&](UINT width, UINT height) {
+        ASSERT_EQ(font->OnLostDevice(), D3D_OK);
+        presentParameters.BackBufferWidth = width;
+        presentParameters.BackBufferHeight = height;
+        ASSERT_EQ(device->Reset(&presentParameters), D3D_OK);
+        ASSERT_EQ(font->OnResetDevice(), D3D_OK);
+    };
+    RECT rect = {4, 2, static_cast<LONG>(fullWidth), 40};
+    resetTo(100, 60);
+    clear();
+    font->DrawTextA(nullptr, OVERLAY_TEXT, -1, &rect, DT_EXPANDTABS, OVERLAY_YELLOW);
+    EXPECT_LT(yellowInk(backBuffer()).right, 100u);
+
+    resetTo(fullWidth, fullHeight);
+    clear();
+    font->DrawTextA(nullptr, OVERLAY_TEXT, -1, &rect, DT_EXPANDTABS, OVERLAY_YELLOW);
+    EXPECT_GT(yellowInk(backBuffer()).right, 200u);
+}

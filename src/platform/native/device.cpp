@@ -26,7 +26,8 @@ NativeDevice* NativeDevice::create(NativeWindow& window, D3DPRESENT_PARAMETERS* 
     *result = device->applyPresentParameters(parameters);
     if (FAILED(*result)) {
         device->Release();
-        return nullptr;
+        // Not a leak: that was the only reference, so Release deleted the device.
+        return nullptr;  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks)
     }
     return device;
 }

@@ -132,7 +132,7 @@ class NativeInputDevice final : public RefCounted<IDirectInputDevice8A> {
     }
 
     // The first read after acquiring carries only motion made after it.
-    void startMouse(NativeBackend& backend) {
+    void startMouse(NativeBackend& backend) const {
         if (exclusive_) {
             SDL_SetRelativeMouseMode(SDL_TRUE);
         }

@@ -24,4 +24,4 @@ std::optional<FontFace> matchFontFace(std::string_view family, int weight, bool 
 // Every printable character of the face rasterised at height (GDI's convention: negative
 // is the em height in pixels, positive the cell height, 0 a default), or nothing when the
 // face cannot be read.
-std::optional<GlyphAtlas> rasteriseGlyphAtlas(const FontFace& face, int height);
+std::optional<GlyphAtlas> rasteriseGlyphAtlas(const FontFace& fontFace, int height);

@@ -103,8 +103,8 @@ class ScriptedFont final : public Scripted<ID3DXFont> {
         s.lastText = count < 0 ? str(text) : std::string(text, static_cast<std::size_t>(count));
         s.lastTextRect = area ? *area : RECT{};
         const HRESULT result =
-            log("DrawTextA", {sprite ? "sprite" : "null", num(count), area ? rect(*area) : "null",
-                              hex(format), hex(color)});
+            log("DrawTextA", {sprite ? "sprite" : "null", num(count),
+                              area ? rectText(*area) : "null", hex(format), hex(color)});
         return FAILED(result) ? 0 : 1;
     }
     HRESULT OnLostDevice() override { return log("OnLostDevice", {}); }

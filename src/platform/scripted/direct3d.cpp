@@ -17,11 +17,12 @@ class ScriptedSurface final : public Scripted<IDirect3DSurface9> {
         : Scripted(std::move(name)), width_(width), height_(height), format_(format) {}
 
     HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* area, DWORD flags) override {
-        const HRESULT result = log("LockRect", {area ? rect(*area) : "null", hex(flags)});
+        const HRESULT result = log("LockRect", {area ? rectText(*area) : "null", hex(flags)});
         if (FAILED(result)) {
             return result;
         }
-        const INT pitch = script().surfacePitch != 0 ? script().surfacePitch : INT(width_ * 4);
+        const INT pitch =
+            script().surfacePitch != 0 ? script().surfacePitch : static_cast<INT>(width_ * 4);
         bytes_.assign(static_cast<std::size_t>(pitch) * height_, 0);
         *locked = {pitch, bytes_.data()};
         return result;
@@ -121,8 +122,8 @@ class ScriptedDevice final : public Scripted<IDirect3DDevice9> {
     }
     HRESULT Present(const RECT* source, const RECT* dest, HWND destWindow,
                     const RGNDATA* dirty) override {
-        return log("Present", {source ? rect(*source) : "null", dest ? rect(*dest) : "null",
-                               window(destWindow), dirty ? "region" : "null"});
+        return log("Present", {source ? rectText(*source) : "null", dest ? rectText(*dest) : "null",
+                               nameOfWindow(destWindow), dirty ? "region" : "null"});
     }
     HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
                                     IDirect3DVertexDeclaration9** declaration) override {
@@ -131,7 +132,8 @@ class ScriptedDevice final : public Scripted<IDirect3DDevice9> {
             list.push_back(*e);
         }
         script().vertexElements = list;
-        const HRESULT result = log("CreateVertexDeclaration", {num(long(list.size()))});
+        const HRESULT result =
+            log("CreateVertexDeclaration", {num(static_cast<long long>(list.size()))});
         *declaration = SUCCEEDED(result) ? new ScriptedDeclaration : nullptr;
         return result;
     }
@@ -188,7 +190,7 @@ class ScriptedDirect3D final : public Scripted<IDirect3D9> {
                          D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) override {
         script().presentParams = *parameters;
         const HRESULT result =
-            log("CreateDevice", {num(adapter), num(type), window(focus), hex(flags)});
+            log("CreateDevice", {num(adapter), num(type), nameOfWindow(focus), hex(flags)});
         if (SUCCEEDED(result)) {
             script().behaviorFlags = flags;
         }

@@ -37,7 +37,7 @@ class ScriptedInputDevice final : public Scripted<IDirectInputDevice8A> {
                                                       : "unknown"});
     }
     HRESULT SetCooperativeLevel(HWND focus, DWORD flags) override {
-        return log("SetCooperativeLevel", {window(focus), hex(flags)});
+        return log("SetCooperativeLevel", {nameOfWindow(focus), hex(flags)});
     }
     HRESULT Acquire() override {
         const HRESULT result = journal::acquire(device(), log("Acquire", {}));
@@ -81,7 +81,9 @@ class ScriptedInputDevice final : public Scripted<IDirectInputDevice8A> {
         return DI_OK;
     }
 
-    bool& acquired() { return keyboard_ ? script().keyboardAcquired : script().mouseAcquired; }
+    bool& acquired() const {
+        return keyboard_ ? script().keyboardAcquired : script().mouseAcquired;
+    }
 
     bool keyboard_;
 };
@@ -101,11 +103,11 @@ class ScriptedDirectInput final : public Scripted<IDirectInput8A> {
 
 }  // namespace
 
-HRESULT DirectInput8Create(HINSTANCE handle, DWORD version, REFIID interfaceId, void** out,
+HRESULT DirectInput8Create(HINSTANCE instance, DWORD version, REFIID interfaceId, void** out,
                            IUnknown* outer) {
-    const HRESULT result =
-        record("DirectInput8Create",
-               {instance(handle), hex(version), guid(interfaceId), outer ? "outer" : "null"});
+    const HRESULT result = record(
+        "DirectInput8Create",
+        {nameOfInstance(instance), hex(version), guid(interfaceId), outer ? "outer" : "null"});
     *out =
         SUCCEEDED(result)
             ? static_cast<IDirectInput8A*>(new ScriptedDirectInput(++script().directInputsCreated))

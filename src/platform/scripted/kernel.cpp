@@ -84,8 +84,8 @@ DWORD GetVersion() {
     return script().version;
 }
 
-HDC GetDC(HWND handle) {
-    return FAILED(record("GetDC", {window(handle)})) ? nullptr : theScreenContext;
+HDC GetDC(HWND window) {
+    return FAILED(record("GetDC", {nameOfWindow(window)})) ? nullptr : theScreenContext;
 }
 
 int GetDeviceCaps(HDC context, int index) {
@@ -93,7 +93,7 @@ int GetDeviceCaps(HDC context, int index) {
     return index == LOGPIXELSY ? script().dpi : 0;
 }
 
-int ReleaseDC(HWND handle, HDC context) {
+int ReleaseDC(HWND window, HDC context) {
     return SUCCEEDED(
-        record("ReleaseDC", {window(handle), context == theScreenContext ? "dc" : "null"}));
+        record("ReleaseDC", {nameOfWindow(window), context == theScreenContext ? "dc" : "null"}));
 }

@@ -25,7 +25,7 @@ std::string str(LPCSTR text) {
     return text ? text : "null";
 }
 
-std::string window(HWND handle) {
+std::string nameOfWindow(HWND handle) {
     if (handle == nullptr) {
         return "null";
     }
@@ -38,11 +38,11 @@ std::string window(HWND handle) {
     return handle == theWindow ? "window" : hex(reinterpret_cast<std::uintptr_t>(handle));
 }
 
-std::string instance(HINSTANCE handle) {
+std::string nameOfInstance(HINSTANCE handle) {
     return handle == theInstance ? "instance" : "null";
 }
 
-std::string rect(const RECT& r) {
+std::string rectText(const RECT& r) {
     return "{" + num(r.left) + ", " + num(r.top) + ", " + num(r.right) + ", " + num(r.bottom) + "}";
 }
 

@@ -28,9 +28,9 @@ std::string num(long long value);
 std::string hex(unsigned long long value);
 std::string flt(float value);
 std::string str(LPCSTR text);
-std::string window(HWND handle);
-std::string instance(HINSTANCE handle);
-std::string rect(const RECT& r);
+std::string nameOfWindow(HWND handle);
+std::string nameOfInstance(HINSTANCE handle);
+std::string rectText(const RECT& r);
 
 // Logs the call and returns its result: a result queued for the whole line, else one queued
 // for the call's name, else success.

@@ -40,8 +40,8 @@ int Script::indexOf(const std::string& line, int from) const {
     return -1;
 }
 
-void Script::post(UINT id, WPARAM wParam, LPARAM lParam) {
-    messages.push_back({theWindow, id, wParam, lParam, 0, {}});
+void Script::post(UINT message, WPARAM wParam, LPARAM lParam) {
+    messages.push_back({theWindow, message, wParam, lParam, 0, {}});
 }
 
 std::vector<std::string> Script::liveObjects() const {

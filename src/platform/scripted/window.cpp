@@ -17,7 +17,7 @@ std::string resource(LPCSTR name) {
     return value < 0x10000 ? num(static_cast<long long>(value)) : str(name);
 }
 
-std::string message(UINT id) {
+std::string messageName(UINT id) {
     switch (id) {
         case WM_CREATE:
             return "WM_CREATE";
@@ -80,8 +80,8 @@ ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) {
     return 1;
 }
 
-BOOL UnregisterClassA(LPCSTR className, HINSTANCE handle) {
-    if (FAILED(record("UnregisterClassA", {str(className), instance(handle)}))) {
+BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance) {
+    if (FAILED(record("UnregisterClassA", {str(className), nameOfInstance(instance)}))) {
         return FALSE;
     }
     script().classRegistered = false;
@@ -89,12 +89,13 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE handle) {
 }
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menu, HINSTANCE handle,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      void* param) {
-    const HRESULT result = record(
-        "CreateWindowExA", {hex(exStyle), str(className), str(windowName), hex(style), num(x),
-                            num(y), num(width), num(height), window(parent), menu ? "menu" : "null",
-                            instance(handle), param ? "param" : "null"});
+    const HRESULT result =
+        record("CreateWindowExA",
+               {hex(exStyle), str(className), str(windowName), hex(style), num(x), num(y),
+                num(width), num(height), nameOfWindow(parent), menu ? "menu" : "null",
+                nameOfInstance(instance), param ? "param" : "null"});
     Script& s = script();
     if (FAILED(result) || !s.classRegistered) {
         return nullptr;
@@ -121,62 +122,63 @@ int GetSystemMetrics(int index) {
     }
 }
 
-BOOL AdjustWindowRectEx(RECT* area, DWORD style, BOOL menu, DWORD exStyle) {
-    if (FAILED(record("AdjustWindowRectEx", {rect(*area), hex(style), num(menu), hex(exStyle)}))) {
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
+    if (FAILED(
+            record("AdjustWindowRectEx", {rectText(*rect), hex(style), num(menu), hex(exStyle)}))) {
         return FALSE;
     }
     if (isFramed(style)) {
         const RECT& f = script().frame;
-        *area = {area->left - f.left, area->top - f.top, area->right + f.right,
-                 area->bottom + f.bottom};
+        *rect = {rect->left - f.left, rect->top - f.top, rect->right + f.right,
+                 rect->bottom + f.bottom};
     }
     return TRUE;
 }
 
-BOOL MoveWindow(HWND handle, int x, int y, int width, int height, BOOL repaint) {
-    if (FAILED(record("MoveWindow",
-                      {window(handle), num(x), num(y), num(width), num(height), num(repaint)}))) {
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
+    if (FAILED(record("MoveWindow", {nameOfWindow(window), num(x), num(y), num(width), num(height),
+                                     num(repaint)}))) {
         return FALSE;
     }
     placeWindow({x, y, x + width, y + height});
     return TRUE;
 }
 
-BOOL GetClientRect(HWND handle, RECT* area) {
-    if (FAILED(record("GetClientRect", {window(handle)}))) {
+BOOL GetClientRect(HWND window, RECT* rect) {
+    if (FAILED(record("GetClientRect", {nameOfWindow(window)}))) {
         return FALSE;
     }
-    *area = script().clientRect;
+    *rect = script().clientRect;
     return TRUE;
 }
 
-BOOL GetWindowRect(HWND handle, RECT* area) {
-    if (FAILED(record("GetWindowRect", {window(handle)}))) {
+BOOL GetWindowRect(HWND window, RECT* rect) {
+    if (FAILED(record("GetWindowRect", {nameOfWindow(window)}))) {
         return FALSE;
     }
-    *area = script().windowRect;
+    *rect = script().windowRect;
     return TRUE;
 }
 
-BOOL ShowWindow(HWND handle, int command) {
+BOOL ShowWindow(HWND window, int command) {
     const bool wasVisible = script().windowVisible;
-    record("ShowWindow", {window(handle), num(command)});
+    record("ShowWindow", {nameOfWindow(window), num(command)});
     script().windowVisible = true;
     return wasVisible ? TRUE : FALSE;
 }
 
-BOOL UpdateWindow(HWND handle) {
-    return SUCCEEDED(record("UpdateWindow", {window(handle)}));
+BOOL UpdateWindow(HWND window) {
+    return SUCCEEDED(record("UpdateWindow", {nameOfWindow(window)}));
 }
 
-LONG GetWindowLongA(HWND handle, int index) {
-    record("GetWindowLongA", {window(handle), num(index)});
+LONG GetWindowLongA(HWND window, int index) {
+    record("GetWindowLongA", {nameOfWindow(window), num(index)});
     const Script& s = script();
     return static_cast<LONG>(index == GWL_STYLE ? s.style : index == GWL_EXSTYLE ? s.exStyle : 0);
 }
 
-LONG SetWindowLongA(HWND handle, int index, LONG value) {
-    record("SetWindowLongA", {window(handle), num(index), hex(static_cast<DWORD>(value))});
+LONG SetWindowLongA(HWND window, int index, LONG value) {
+    record("SetWindowLongA", {nameOfWindow(window), num(index), hex(static_cast<DWORD>(value))});
     Script& s = script();
     DWORD* field = index == GWL_STYLE ? &s.style : index == GWL_EXSTYLE ? &s.exStyle : nullptr;
     if (field == nullptr) {
@@ -187,9 +189,9 @@ LONG SetWindowLongA(HWND handle, int index, LONG value) {
     return previous;
 }
 
-BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
-    if (FAILED(record("SetWindowPos", {window(handle), window(insertAfter), num(x), num(y),
-                                       num(width), num(height), hex(flags)}))) {
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
+    if (FAILED(record("SetWindowPos", {nameOfWindow(window), nameOfWindow(insertAfter), num(x),
+                                       num(y), num(width), num(height), hex(flags)}))) {
         return FALSE;
     }
     Script& s = script();
@@ -212,7 +214,7 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
     return TRUE;
 }
 
-static BOOL takeMessage(MSG* taken, UINT removeFlags) {
+static BOOL takeMessage(MSG* message, UINT removeFlags) {
     Script& s = script();
     if (s.messages.empty()) {
         ++s.emptyQueueCount;
@@ -223,46 +225,48 @@ static BOOL takeMessage(MSG* taken, UINT removeFlags) {
     if (s.messages.empty()) {
         return FALSE;
     }
-    *taken = s.messages.front();
+    *message = s.messages.front();
     if (removeFlags & PM_REMOVE) {
         s.messages.pop_front();
     }
     return TRUE;
 }
 
-BOOL PeekMessageA(MSG* taken, HWND handle, UINT filterMin, UINT filterMax, UINT removeFlags) {
-    record("PeekMessageA", {window(handle), num(filterMin), num(filterMax), hex(removeFlags)});
-    return journal::peekMessage(taken, takeMessage(taken, removeFlags), theWindow,
+BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    record("PeekMessageA",
+           {nameOfWindow(window), num(filterMin), num(filterMax), hex(removeFlags)});
+    return journal::peekMessage(message, takeMessage(message, removeFlags), theWindow,
                                 (removeFlags & PM_REMOVE) != 0);
 }
 
-BOOL TranslateMessage(const MSG* taken) {
-    record("TranslateMessage", {message(taken->message)});
+BOOL TranslateMessage(const MSG* message) {
+    record("TranslateMessage", {messageName(message->message)});
     return FALSE;
 }
 
-LRESULT DispatchMessageA(const MSG* taken) {
-    record("DispatchMessageA", {message(taken->message), num(static_cast<long long>(taken->wParam)),
-                                num(taken->lParam)});
-    return sendToWindow(taken->message, taken->wParam, taken->lParam);
+LRESULT DispatchMessageA(const MSG* message) {
+    record("DispatchMessageA",
+           {messageName(message->message), num(static_cast<long long>(message->wParam)),
+            num(message->lParam)});
+    return sendToWindow(message->message, message->wParam, message->lParam);
 }
 
-LRESULT DefWindowProcA(HWND handle, UINT id, WPARAM wParam, LPARAM lParam) {
-    record("DefWindowProcA",
-           {window(handle), message(id), num(static_cast<long long>(wParam)), num(lParam)});
-    if (id == WM_CLOSE && script().windowExists) {
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    record("DefWindowProcA", {nameOfWindow(window), messageName(message),
+                              num(static_cast<long long>(wParam)), num(lParam)});
+    if (message == WM_CLOSE && script().windowExists) {
         sendToWindow(WM_DESTROY, 0, 0);
         script().windowExists = false;
     }
     return 0;
 }
 
-BOOL PostMessageA(HWND handle, UINT id, WPARAM wParam, LPARAM lParam) {
-    if (FAILED(record("PostMessageA", {window(handle), message(id),
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (FAILED(record("PostMessageA", {nameOfWindow(window), messageName(message),
                                        num(static_cast<long long>(wParam)), num(lParam)}))) {
         return FALSE;
     }
-    script().messages.push_back({handle, id, wParam, lParam, 0, {}});
+    script().messages.push_back({window, message, wParam, lParam, 0, {}});
     return TRUE;
 }
 
@@ -286,13 +290,13 @@ BOOL WaitMessage() {
     return TRUE;
 }
 
-HICON LoadIconA(HINSTANCE handle, LPCSTR name) {
-    record("LoadIconA", {instance(handle), resource(name)});
+HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
+    record("LoadIconA", {nameOfInstance(instance), resource(name)});
     return fakeHandle<HICON>(0x5000);
 }
 
-HCURSOR LoadCursorA(HINSTANCE handle, LPCSTR name) {
-    record("LoadCursorA", {instance(handle), resource(name)});
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
+    record("LoadCursorA", {nameOfInstance(instance), resource(name)});
     return fakeHandle<HCURSOR>(0x6000);
 }
 
@@ -320,7 +324,7 @@ HWND GetForegroundWindow() {
 }
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    record("MessageBoxA", {window(owner), str(text), str(caption), hex(type)});
+    record("MessageBoxA", {nameOfWindow(owner), str(text), str(caption), hex(type)});
     script().messageBoxes.push_back({str(text), str(caption), type});
     return IDOK;
 }

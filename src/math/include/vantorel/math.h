@@ -128,7 +128,7 @@ Quaternion* D3DXQuaternionNormalize(Quaternion* out, const Quaternion* q);
 /// The rotation matrix of a unit quaternion: a row vector v turned by q is v * M.
 Matrix4* D3DXMatrixRotationQuaternion(Matrix4* out, const Quaternion* q);
 
-/// A unit quaternion whose rotation matrix equals the upper 3 x 3 of m, a pure rotation.
-Quaternion* D3DXQuaternionRotationMatrix(Quaternion* out, const Matrix4* m);
+/// A unit quaternion whose rotation matrix equals the upper 3 x 3 of matrix, a pure rotation.
+Quaternion* D3DXQuaternionRotationMatrix(Quaternion* out, const Matrix4* matrix);
 
 }  // namespace vantorel

@@ -21,7 +21,7 @@ inline int runWinMain() {
 // frame n (from 1); after the last frame the window is closed as the system's close command
 // closes it.
 inline int runFrames(
-    int frames, std::function<void(int)> beforeFrame = [](int) {}) {
+    int frames, const std::function<void(int)>& beforeFrame = [](int) {}) {
     script().post(WM_ACTIVATE, WA_ACTIVE);
     script().onQueueEmpty = [frames, beforeFrame](int frame) {
         if (frame <= frames) {

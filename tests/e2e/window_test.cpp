@@ -99,7 +99,7 @@ TEST_F(WindowTest, AltEnterCoversTheScreenAndAgainRestoresTheWindow) {
         [](const Picture& image) {
             const EdgeLine edge = floorEdge(image, image.width() / 2, image.width() - 1);
             return edge.columns == image.width() / 2 && std::abs(edge.slope) < 0.01 &&
-                           edge.rowAtCentre > image.height() / 2
+                           edge.rowAtCentre > image.height() / 2.0
                        ? ""
                        : describe(edge);
         },

@@ -69,6 +69,8 @@ TEST_F(InitFloor, UploadsTheSixteenBySixteenFloorIntoAManagedBuffer) {
         EXPECT_EQ(uploaded[i].tangent.x, 1.0f);
         EXPECT_EQ(uploaded[i].tangent.w, 1.0f);
     }
+    // The bytes the device received, bit for bit, not values that compare equal.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     EXPECT_EQ(std::memcmp(uploaded, floorVertices, sizeof uploaded), 0);
 }
 

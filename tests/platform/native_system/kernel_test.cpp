@@ -5,6 +5,8 @@
 #include <sched.h>
 #include <time.h>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -71,7 +73,7 @@ TEST_F(NativeWindowTest, ScreenDpiIsTheDisplaysOr96WhenItHasNone) {
     ASSERT_NE(screen, nullptr);
     float dpi = 0.0f;
     const int expected = SDL_GetDisplayDPI(0, nullptr, nullptr, &dpi) == 0 && dpi > 0.0f
-                             ? static_cast<int>(dpi + 0.5f)
+                             ? static_cast<int>(std::lround(dpi))
                              : 96;
     EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSY), expected);
     EXPECT_EQ(ReleaseDC(nullptr, screen), 1);

@@ -31,9 +31,9 @@ std::vector<std::string> Script::callsStartingWith(const std::string& prefix) co
     return matching;
 }
 
-int Script::indexOf(const std::string& line, int from) const {
+int Script::indexOf(const std::string& call, int from) const {
     for (int i = std::max(from, 0); i < static_cast<int>(calls.size()); ++i) {
-        if (calls[static_cast<std::size_t>(i)] == line) {
+        if (calls[static_cast<std::size_t>(i)] == call) {
             return i;
         }
     }

@@ -57,17 +57,17 @@ TEST_F(KeyCommands, EachCommandFiresOnceInTheFrameItsKeyGoesDown) {
     };
     Mouse& mouse = Mouse::instance();
     const std::vector<Command> commands = {
-        {"Escape", DIK_ESCAPE, [] { return float(closeRequests().size()); }},
-        {"H", DIK_H, [] { return float(helpVisible); }},
-        {"T", DIK_T, [] { return float(colorMapDisabled); }},
+        {"Escape", DIK_ESCAPE, [] { return static_cast<float>(closeRequests().size()); }},
+        {"H", DIK_H, [] { return static_cast<float>(helpVisible); }},
+        {"T", DIK_T, [] { return static_cast<float>(colorMapDisabled); }},
         {"=", DIK_EQUALS, [] { return camera.getRotationSpeed(); }},
         {"keypad +", DIK_ADD, [] { return camera.getRotationSpeed(); }},
         {"-", DIK_MINUS, [] { return camera.getRotationSpeed(); }},
         {"keypad -", DIK_SUBTRACT, [] { return camera.getRotationSpeed(); }},
         {"period", DIK_PERIOD, [&] { return mouse.weightModifier(); }},
         {"comma", DIK_COMMA, [&] { return mouse.weightModifier(); }},
-        {"M", DIK_M, [&] { return float(mouse.smoothingEnabled()); }},
-        {"Space", DIK_SPACE, [] { return float(camera.getBehavior()); }},
+        {"M", DIK_M, [&] { return static_cast<float>(mouse.smoothingEnabled()); }},
+        {"Space", DIK_SPACE, [] { return static_cast<float>(camera.getBehavior()); }},
     };
     for (const Command& command : commands) {
         SCOPED_TRACE(command.name);

@@ -65,8 +65,8 @@ TEST_F(InitD3D, CreatesAPureHardwareDeviceForTheWindowWithTheDisplayFormat) {
         expected.push_back(checkCall(D3DFMT_A8R8G8B8, samples));
         expected.push_back(checkCall(D3DFMT_D24S8, samples));
     }
-    expected.push_back("direct3d.CreateDevice(0, 1, 0x1234, 0x50)");
-    expected.push_back("device.GetDeviceCaps()");
+    expected.emplace_back("direct3d.CreateDevice(0, 1, 0x1234, 0x50)");
+    expected.emplace_back("device.GetDeviceCaps()");
     EXPECT_EQ(script().calls, expected);
 }
 
@@ -126,22 +126,22 @@ TEST_F(InitD3D, ChoosesTheMostSamplesBothFormatsSupportWithEqualQualityCounts) {
     const std::vector<MultisampleCase> cases = {
         {"eight samples, four qualities",
          {{{color, 8}, 4}, {{depth, 8}, 4}, {{color, 4}, 2}},
-         D3DMULTISAMPLE_TYPE(8),
+         static_cast<D3DMULTISAMPLE_TYPE>(8),
          3,
          8},
         {"sixteen without depth-stencil support",
          {{{color, 16}, 1}, {{color, 15}, 1}, {{depth, 15}, 1}},
-         D3DMULTISAMPLE_TYPE(15),
+         static_cast<D3DMULTISAMPLE_TYPE>(15),
          0,
          15},
         {"unequal quality counts",
          {{{color, 16}, 2}, {{depth, 16}, 1}, {{color, 6}, 1}, {{depth, 6}, 1}},
-         D3DMULTISAMPLE_TYPE(6),
+         static_cast<D3DMULTISAMPLE_TYPE>(6),
          0,
          6},
         {"zero quality levels on both",
          {{{color, 4}, 0}, {{depth, 4}, 0}},
-         D3DMULTISAMPLE_TYPE(4),
+         static_cast<D3DMULTISAMPLE_TYPE>(4),
          0,
          4},
         {"the non-maskable type is never tried",
@@ -176,7 +176,7 @@ TEST_F(InitD3D, WritesTheSearchResultIntoThePresentParameters) {
 
     ASSERT_TRUE(initD3D());
 
-    EXPECT_EQ(script().presentParams.MultiSampleType, D3DMULTISAMPLE_TYPE(8));
+    EXPECT_EQ(script().presentParams.MultiSampleType, static_cast<D3DMULTISAMPLE_TYPE>(8));
     EXPECT_EQ(script().presentParams.MultiSampleQuality, 3u);
     EXPECT_EQ(msaaSamples, 8u);
 }

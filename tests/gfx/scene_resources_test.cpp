@@ -228,7 +228,7 @@ TEST_F(SceneResources, TheNullTextureIsWhiteToTheFullPitchOfBothRows) {
 
         ASSERT_TRUE(initNullTexture());
 
-        EXPECT_EQ(script().lastLockedSurface, std::vector<BYTE>(2 * pitch, 0xFF));
+        EXPECT_EQ(script().lastLockedSurface, std::vector<BYTE>(std::size_t{2} * pitch, 0xFF));
         EXPECT_THAT(script().calls,
                     ElementsAre("D3DXCreateTexture(device, 2, 2, 0, 0x0, 22, 1)",
                                 "texture(2x2).GetSurfaceLevel(0)", "surface.LockRect(null, 0x0)",

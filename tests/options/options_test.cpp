@@ -22,6 +22,7 @@ CommandLine parse(const std::vector<std::string>& words) {
     std::vector<std::string> storage = {"vantorel"};
     storage.insert(storage.end(), words.begin(), words.end());
     std::vector<char*> argv;
+    argv.reserve(storage.size() + 1);
     for (std::string& word : storage) {
         argv.push_back(word.data());
     }

@@ -159,38 +159,38 @@ static void placeWindow(NativeWindow& window, int x, int y, int width, int heigh
     reportClientSize(window, clientWidth, clientHeight);
 }
 
-BOOL MoveWindow(HWND handle, int x, int y, int width, int height, BOOL) {
-    NativeWindow* window = nativeWindow(handle);
-    if (window == nullptr) {
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
+    NativeWindow* native = nativeWindow(window);
+    if (native == nullptr) {
         return FALSE;
     }
-    placeWindow(*window, x, y, width, height);
+    placeWindow(*native, x, y, width, height);
     return TRUE;
 }
 
-BOOL GetClientRect(HWND handle, RECT* rect) {
-    NativeWindow* window = nativeWindow(handle);
-    if (window == nullptr || rect == nullptr) {
+BOOL GetClientRect(HWND window, RECT* rect) {
+    NativeWindow* native = nativeWindow(window);
+    if (native == nullptr || rect == nullptr) {
         return FALSE;
     }
     int width = 0;
     int height = 0;
-    clientSize(*window, width, height);
+    clientSize(*native, width, height);
     *rect = {0, 0, width, height};
     return TRUE;
 }
 
-BOOL GetWindowRect(HWND handle, RECT* rect) {
-    NativeWindow* window = nativeWindow(handle);
-    if (window == nullptr || rect == nullptr) {
+BOOL GetWindowRect(HWND window, RECT* rect) {
+    NativeWindow* native = nativeWindow(window);
+    if (native == nullptr || rect == nullptr) {
         return FALSE;
     }
     int x = 0;
     int y = 0;
     int width = 0;
     int height = 0;
-    SDL_GetWindowPosition(window->sdlWindow, &x, &y);
-    SDL_GetWindowSize(window->sdlWindow, &width, &height);
+    SDL_GetWindowPosition(native->sdlWindow, &x, &y);
+    SDL_GetWindowSize(native->sdlWindow, &width, &height);
     *rect = {x, y, x + width, y + height};
     return TRUE;
 }
@@ -200,42 +200,42 @@ static bool isShown(const NativeWindow& window) {
 }
 
 // Returns whether the window was visible before.
-BOOL ShowWindow(HWND handle, int command) {
-    NativeWindow* window = nativeWindow(handle);
-    if (window == nullptr) {
+BOOL ShowWindow(HWND window, int command) {
+    NativeWindow* native = nativeWindow(window);
+    if (native == nullptr) {
         return FALSE;
     }
-    const bool wasShown = isShown(*window);
-    SDL_ShowWindow(window->sdlWindow);
+    const bool wasShown = isShown(*native);
+    SDL_ShowWindow(native->sdlWindow);
     if (!wasShown) {
-        presentFirstBuffer(*window);
+        presentFirstBuffer(*native);
     }
     if (command == SW_MINIMIZE) {
-        SDL_MinimizeWindow(window->sdlWindow);
+        SDL_MinimizeWindow(native->sdlWindow);
     } else {
-        if ((SDL_GetWindowFlags(window->sdlWindow) & SDL_WINDOW_MINIMIZED) != 0) {
-            SDL_RestoreWindow(window->sdlWindow);
+        if ((SDL_GetWindowFlags(native->sdlWindow) & SDL_WINDOW_MINIMIZED) != 0) {
+            SDL_RestoreWindow(native->sdlWindow);
         }
         // Showing activates the window, as the system does for a program's main window.
-        SDL_RaiseWindow(window->sdlWindow);
+        SDL_RaiseWindow(native->sdlWindow);
     }
     return wasShown ? TRUE : FALSE;
 }
 
-BOOL UpdateWindow(HWND handle) {
-    return nativeWindow(handle) != nullptr ? TRUE : FALSE;
+BOOL UpdateWindow(HWND window) {
+    return nativeWindow(window) != nullptr ? TRUE : FALSE;
 }
 
-LONG GetWindowLongA(HWND handle, int index) {
-    NativeWindow* window = nativeWindow(handle);
-    if (window == nullptr) {
+LONG GetWindowLongA(HWND window, int index) {
+    NativeWindow* native = nativeWindow(window);
+    if (native == nullptr) {
         return 0;
     }
     switch (index) {
         case GWL_STYLE:
-            return static_cast<LONG>(window->style | (isShown(*window) ? WS_VISIBLE : 0));
+            return static_cast<LONG>(native->style | (isShown(*native) ? WS_VISIBLE : 0));
         case GWL_EXSTYLE:
-            return static_cast<LONG>(window->exStyle);
+            return static_cast<LONG>(native->exStyle);
         default:
             return 0;
     }
@@ -243,18 +243,18 @@ LONG GetWindowLongA(HWND handle, int index) {
 
 // The new frame takes effect with SetWindowPos and SWP_FRAMECHANGED, as on the system;
 // visibility stays with ShowWindow and SWP_SHOWWINDOW.
-LONG SetWindowLongA(HWND handle, int index, LONG value) {
-    NativeWindow* window = nativeWindow(handle);
-    if (window == nullptr) {
+LONG SetWindowLongA(HWND window, int index, LONG value) {
+    NativeWindow* native = nativeWindow(window);
+    if (native == nullptr) {
         return 0;
     }
-    const LONG previous = GetWindowLongA(handle, index);
+    const LONG previous = GetWindowLongA(window, index);
     switch (index) {
         case GWL_STYLE:
-            window->style = static_cast<DWORD>(value) & ~WS_VISIBLE;
+            native->style = static_cast<DWORD>(value) & ~WS_VISIBLE;
             return previous;
         case GWL_EXSTYLE:
-            window->exStyle = static_cast<DWORD>(value);
+            native->exStyle = static_cast<DWORD>(value);
             return previous;
         default:
             return 0;
@@ -274,26 +274,26 @@ static void applyZOrder(NativeWindow& window, HWND insertAfter) {
     }
 }
 
-BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
-    NativeWindow* window = nativeWindow(handle);
-    if (window == nullptr) {
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
+    NativeWindow* native = nativeWindow(window);
+    if (native == nullptr) {
         return FALSE;
     }
-    applyZOrder(*window, insertAfter);
+    applyZOrder(*native, insertAfter);
     if ((flags & SWP_FRAMECHANGED) != 0) {
-        applyFrame(*window);
+        applyFrame(*native);
     }
     const bool move = (flags & SWP_NOMOVE) == 0;
     const bool size = (flags & SWP_NOSIZE) == 0;
     if (move || size) {
-        const RECT& current = window->windowedRect;
-        placeWindow(*window, move ? x : current.left, move ? y : current.top,
+        const RECT& current = native->windowedRect;
+        placeWindow(*native, move ? x : current.left, move ? y : current.top,
                     size ? width : current.right - current.left,
                     size ? height : current.bottom - current.top);
     }
-    if ((flags & SWP_SHOWWINDOW) != 0 && !isShown(*window)) {
-        SDL_ShowWindow(window->sdlWindow);
-        presentFirstBuffer(*window);
+    if ((flags & SWP_SHOWWINDOW) != 0 && !isShown(*native)) {
+        SDL_ShowWindow(native->sdlWindow);
+        presentFirstBuffer(*native);
     }
     return TRUE;
 }
@@ -336,21 +336,21 @@ static void destroyWindow(NativeWindow& window) {
     SDL_HideWindow(window.sdlWindow);
 }
 
-LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM, LPARAM) {
-    NativeWindow* window = nativeWindow(handle);
-    if (window != nullptr && message == WM_CLOSE) {
-        destroyWindow(*window);
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM) {
+    NativeWindow* native = nativeWindow(window);
+    if (native != nullptr && message == WM_CLOSE) {
+        destroyWindow(*native);
     }
     return 0;
 }
 
 // A null window posts to the thread's queue.
-BOOL PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     NativeBackend* backend = nativeBackend();
-    if (backend == nullptr || (handle != nullptr && nativeWindow(handle) == nullptr)) {
+    if (backend == nullptr || (window != nullptr && nativeWindow(window) == nullptr)) {
         return FALSE;
     }
-    postMessage(*backend, handle, message, wParam, lParam);
+    postMessage(*backend, window, message, wParam, lParam);
     return TRUE;
 }
 

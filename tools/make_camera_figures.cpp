@@ -44,6 +44,16 @@ std::string number(double value) {
     return out.str();
 }
 
+// The grid's values from first to last, each one step on from first: multiplied rather than
+// summed, so that rounding can neither drop the last one nor add one past it.
+std::vector<double> ticks(double first, double last, double step) {
+    std::vector<double> values;
+    for (int i = 0; first + i * step <= last + 1e-9; ++i) {
+        values.push_back(first + i * step);
+    }
+    return values;
+}
+
 // A line chart with a grid, ticks, axis labels and a legend at the right.
 std::string chart(const Axes& a, const std::vector<Series>& series) {
     const double plotW = WIDTH - LEFT - RIGHT, plotH = HEIGHT - TOP - BOTTOM;
@@ -55,12 +65,12 @@ std::string chart(const Axes& a, const std::vector<Series>& series) {
         << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
         << "<text x=\"" << LEFT << "\" y=\"24\" font-size=\"15\">" << a.title << "</text>\n";
-    for (double x = a.xMin; x <= a.xMax + 1e-9; x += a.xStep) {
+    for (double x : ticks(a.xMin, a.xMax, a.xStep)) {
         svg << "<line x1=\"" << px(x) << "\" y1=\"" << TOP << "\" x2=\"" << px(x) << "\" y2=\""
             << TOP + plotH << "\" stroke=\"#e4e4e4\"/>\n<text x=\"" << px(x) << "\" y=\""
             << TOP + plotH + 16 << "\" text-anchor=\"middle\">" << number(x) << "</text>\n";
     }
-    for (double y = a.yMin; y <= a.yMax + 1e-9; y += a.yStep) {
+    for (double y : ticks(a.yMin, a.yMax, a.yStep)) {
         svg << "<line x1=\"" << LEFT << "\" y1=\"" << py(y) << "\" x2=\"" << LEFT + plotW
             << "\" y2=\"" << py(y) << "\" stroke=\"#e4e4e4\"/>\n<text x=\"" << LEFT - 6 << "\" y=\""
             << py(y) + 4 << "\" text-anchor=\"end\">" << number(y) << "</text>\n";

@@ -99,6 +99,8 @@ TEST(MainLoop, KeysActOnTheSameFramesCameraWhichTheEffectThenReceives) {
     D3DXMatrixMultiply(&viewProjection, &camera.getViewMatrix(), &camera.getProjectionMatrix());
     const std::vector<BYTE>& received = script().effectValues.at("worldViewProjectionMatrix");
     ASSERT_EQ(received.size(), sizeof viewProjection);
+    // The bytes the effect received, bit for bit, not values that compare equal.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     EXPECT_EQ(std::memcmp(received.data(), &viewProjection, sizeof viewProjection), 0);
 }
 

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,8 @@ std::vector<std::string> successfulStartup() {
         "LoadIconA(null, 32512)",
         "LoadCursorA(null, 32512)",
         "RegisterClassExA(D3D9WindowClass)",
-        "CreateWindowExA(0x300, D3D9WindowClass, Vantorel, 0x6ca0000, 0, 0, 0, 0, null, null, "
-        "instance, null)",
+        ("CreateWindowExA(0x300, D3D9WindowClass, Vantorel, 0x6ca0000, 0, 0, 0, 0, null, null, "
+         "instance, null)"),
         "DefWindowProcA(window, WM_CREATE, 0, 0)",
         "GetSystemMetrics(0)",
         "GetSystemMetrics(1)",
@@ -59,8 +60,8 @@ std::vector<std::string> successfulStartup() {
                                   "surface.Release()",
                                   "D3DXCreateTextureFromFileA(device, wood_color_map.jpg)",
                                   "D3DXCreateTextureFromFileA(device, wood_normal_map.jpg)",
-                                  "D3DXCreateEffectFromFileA(device, normal_mapping.fx, null, "
-                                  "null, 0x900, null)",
+                                  ("D3DXCreateEffectFromFileA(device, normal_mapping.fx, null, "
+                                   "null, 0x900, null)"),
                                   "device.CreateVertexDeclaration(4)",
                                   "device.CreateVertexBuffer(288, 0x0, 0x0, 1, null)",
                                   "vertexBuffer.Lock(0, 0, 0x0)",
@@ -78,10 +79,11 @@ TEST(Startup, BuildsEverythingInOrderThenShowsTheWindowAndWaitsForActivation) {
 
     const std::vector<std::string> startup = successfulStartup();
     ASSERT_GE(script().calls.size(), startup.size());
+    const auto firstCount = static_cast<std::ptrdiff_t>(startup.size());
     const std::vector<std::string> madeFirst(script().calls.begin(),
-                                             script().calls.begin() + startup.size());
+                                             script().calls.begin() + firstCount);
     EXPECT_EQ(madeFirst, startup);
-    const std::vector<std::string> afterwards(script().calls.begin() + startup.size(),
+    const std::vector<std::string> afterwards(script().calls.begin() + firstCount,
                                               script().calls.end());
     EXPECT_THAT(afterwards,
                 ElementsAre("PeekMessageA(null, 0, 0, 0x1)", "WaitMessage()",

@@ -75,6 +75,8 @@ TEST_F(StartedProgram, SizeMessagesChangeOnlyTheRecordedClientSize) {
         EXPECT_THAT(script().calls, ElementsAre("DefWindowProcA(window, WM_SIZE, 0, " +
                                                 std::to_string(lParam) + ")"));
     }
+    // Unchanged bit for bit, not only equal in value.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     EXPECT_EQ(std::memcmp(&projection, &camera.getProjectionMatrix(), sizeof projection), 0);
 }
 

@@ -167,7 +167,7 @@ std::filesystem::path VantorelSession::screenshotPath(const std::string& step) c
 }
 
 Picture VantorelSession::screenshot(const std::string& step) {
-    const Picture image = x_->display().capture(windowArea().value_or(Rect{}));
+    Picture image = x_->display().capture(windowArea().value_or(Rect{}));
     ++screenshotCount_;
     image.writePng(screenshotPath(step).string());
     return image;

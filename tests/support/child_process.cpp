@@ -19,12 +19,11 @@
 #include "temporary_folder.h"
 #include "waiting.h"
 
-extern char** environ;
-
 namespace {
 
 std::vector<char*> pointersTo(const std::vector<std::string>& strings) {
     std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
     for (const std::string& text : strings) {
         pointers.push_back(const_cast<char*>(text.c_str()));
     }

@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 
-extern char** environ;
-
 namespace {
 
 // Counts the tests that ran in this process.

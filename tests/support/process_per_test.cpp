@@ -255,7 +255,7 @@ class Runner {
                             settings_.forwarded.end());
         // Last, so that they win over the same flags given earlier or in a flag file.
         options.argv.push_back("--gtest_filter=" + test.full());
-        options.argv.push_back("--gtest_repeat=1");
+        options.argv.emplace_back("--gtest_repeat=1");
         options.argv.push_back("--gtest_output=" +
                                (settings_.report.format.empty()
                                     ? std::string()

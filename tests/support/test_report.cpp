@@ -155,7 +155,7 @@ std::string jsonCase(const TestOutcome& outcome) {
 // The test's own entry from its report; one written here when the report is missing, or
 // says nothing of a failure its process ended with.
 std::string caseOf(const std::string& format, const TestOutcome& outcome) {
-    const std::string cases =
+    std::string cases =
         format == "json" ? jsonTestCases(outcome.childReport) : xmlTestCases(outcome.childReport);
     if (!cases.empty() && (outcome.passed || reportsFailure(format, cases))) {
         return cases;

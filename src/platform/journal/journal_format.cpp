@@ -204,7 +204,7 @@ bool Decoder::byte(BYTE& value) {
     return true;
 }
 
-bool Decoder::truncated(std::string& problem) {
+bool Decoder::truncated(std::string& problem) const {
     problem = "it is cut short at byte " + std::to_string(offset_) + ", inside a record";
     return false;
 }

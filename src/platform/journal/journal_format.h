@@ -126,7 +126,7 @@ class Decoder {
     bool messageRecord(Event& event, std::string& problem);
     bool settingsRecord(Event& event, std::string& problem);
     bool gamepadRecord(Event& event, std::string& problem);
-    bool truncated(std::string& problem);
+    bool truncated(std::string& problem) const;
     bool malformed(std::string& problem, const std::string& what, std::uint64_t at);
 
     std::istream& in_;

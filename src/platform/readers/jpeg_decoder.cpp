@@ -106,10 +106,12 @@ std::size_t fewestComponentBlocks(const FrameHeader& frame) {
     }
     std::size_t fewest = SIZE_MAX;
     for (const Component& component : frame.components) {
-        std::size_t width =
-            divideUp(std::size_t(frame.width) * std::max(component.horizontalSampling, 1), widest);
-        std::size_t height =
-            divideUp(std::size_t(frame.height) * std::max(component.verticalSampling, 1), tallest);
+        std::size_t width = divideUp(
+            static_cast<std::size_t>(frame.width) * std::max(component.horizontalSampling, 1),
+            widest);
+        std::size_t height = divideUp(
+            static_cast<std::size_t>(frame.height) * std::max(component.verticalSampling, 1),
+            tallest);
         fewest = std::min(fewest, divideUp(width, 8) * divideUp(height, 8));
     }
     return fewest;

@@ -47,7 +47,7 @@ TEST_F(TextureTest, JpegFilesLoadWithACompleteChainOrFailCleanly) {
         {"3 x 1 sampling", oddlySampledRamp(), true, 64, 48},
         {"8192 a side", compressedRamp(8192, 8, TJSAMP_420), true, 8192, 8},
         {"8193 a side", compressedRamp(8193, 8, TJSAMP_420), false},
-        {"truncated", std::vector<BYTE>(baseline.begin(), baseline.begin() + baseline.size() / 2),
+        {"truncated", std::vector<BYTE>(baseline.data(), baseline.data() + baseline.size() / 2),
          false},
         {"garbage", garbage, false},
         {"empty", {}, false},
@@ -73,7 +73,7 @@ TEST_F(TextureTest, JpegFilesLoadWithACompleteChainOrFailCleanly) {
         EXPECT_EQ(loaded->bytesPerTexel(), jpeg.grey ? 1u : 4u);
         // The top-right texel is the ramp's red end; the 1 x 1 level is the image's mean.
         std::vector<BYTE> top = levelTexels(loaded, 0);
-        std::size_t right = (jpeg.width - 1) * loaded->bytesPerTexel();
+        std::size_t right = static_cast<std::size_t>(jpeg.width - 1) * loaded->bytesPerTexel();
         std::vector<BYTE> last = levelTexels(loaded, loaded->levels() - 1);
         if (jpeg.grey) {
             EXPECT_NEAR(top[right], 255, 8);

@@ -41,7 +41,7 @@ class IconFiles : public ::testing::Test {
         image.width = static_cast<png_uint_32>(width);
         image.height = static_cast<png_uint_32>(height);
         image.format = PNG_FORMAT_RGBA;
-        const fs::path path = root_ / name;
+        fs::path path = root_ / name;
         EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr));
         return path;
     }

@@ -343,7 +343,7 @@ class TriangleDrawer {
     TriangleDrawer(const TriangleDrawer&) = delete;
     TriangleDrawer& operator=(const TriangleDrawer&) = delete;
 
-    void draw(bool clockwise, float z) {
+    void draw(bool clockwise, float z) const {
         const float left[3] = {-0.5f, -0.5f, z};
         const float top[3] = {0.0f, 0.5f, z};
         const float right[3] = {0.5f, -0.5f, z};

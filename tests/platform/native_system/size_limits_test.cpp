@@ -17,7 +17,7 @@ TEST(BackBufferFitTest, ASizeBeyondALimitShrinksToItAndKeepsItsShape) {
         {"within every limit", {1920, 1080}, 16384, 1u << 30, {1920, 1080}},
         {"wider than the side limit", {32768, 1000}, 16384, 1u << 30, {16384, 500}},
         {"taller than the side limit", {1000, 32767}, 16384, 1u << 30, {500, 16384}},
-        {"over the byte limit", {4000, 2000}, 16384, 4 * 1000 * 500, {1000, 500}},
+        {"over the byte limit", {4000, 2000}, 16384, 4ull * 1000 * 500, {1000, 500}},
         {"the largest sides there are",
          {0xFFFFFFFFu, 0xFFFFFFFFu},
          16384,
@@ -34,7 +34,7 @@ TEST(BackBufferFitTest, ASizeBeyondALimitShrinksToItAndKeepsItsShape) {
 
 TEST(BackBufferFitTest, RoundingNeverLeavesTheWholeOverTheByteLimit) {
     for (std::uint32_t width = 1000; width < 1100; ++width) {
-        const PixelSize fitted = fitWithinLimits({width, 777}, 16384, 36, 36 * 300007);
+        const PixelSize fitted = fitWithinLimits({width, 777}, 16384, 36, 36ull * 300007);
         EXPECT_LE(std::uint64_t{fitted.width} * fitted.height, 300007u) << width;
         EXPECT_GE(std::uint64_t{fitted.width + 1} * (fitted.height + 1), 300007u) << width;
     }

@@ -32,7 +32,7 @@ std::optional<DecodedImage> decode(const std::vector<BYTE>& bytes, std::string* 
 
 // A four-component (CMYK, stored as YCCK) file, which no texture format holds.
 std::vector<BYTE> compressedCmyk(int width, int height) {
-    std::vector<BYTE> pixels(std::size_t(width) * height * 4, 100);
+    std::vector<BYTE> pixels(static_cast<std::size_t>(width) * height * 4, 100);
     tjhandle compressor = tjInitCompress();
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
@@ -67,9 +67,9 @@ TEST(JpegDecoder, DecodesEverySamplingToRowsOfGreyOrBgrx) {
         EXPECT_EQ(image->height, jpeg.height);
         ASSERT_EQ(image->bytesPerPixel, jpeg.grey ? 1 : 4);
         ASSERT_EQ(image->pixels.size(),
-                  std::size_t(jpeg.width) * jpeg.height * (jpeg.grey ? 1 : 4));
+                  static_cast<std::size_t>(jpeg.width) * jpeg.height * (jpeg.grey ? 1 : 4));
         // The top-right pixel is the ramp's red end: B, G, R in colour.
-        std::size_t right = std::size_t(jpeg.width - 1) * image->bytesPerPixel;
+        std::size_t right = static_cast<std::size_t>(jpeg.width - 1) * image->bytesPerPixel;
         EXPECT_NEAR(image->pixels[right + (jpeg.grey ? 0 : 2)], 255, 12);
         if (!jpeg.grey) {
             EXPECT_NEAR(image->pixels[right], 128, 12);

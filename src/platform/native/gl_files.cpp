@@ -30,9 +30,10 @@ std::optional<DecodedImage> readTextureImage(const char* fileName, std::string* 
     if (!bytes) {
         return std::nullopt;
     }
+    const std::string& file = *bytes;
     std::string reason;
     std::optional<DecodedImage> image =
-        decodeJpeg(reinterpret_cast<const BYTE*>(bytes->data()), bytes->size(), &reason);
+        decodeJpeg(reinterpret_cast<const BYTE*>(file.data()), file.size(), &reason);
     if (!image) {
         noteFailureReason(*shownName, dataFileReason(fileName, *shownName, reason));
     }

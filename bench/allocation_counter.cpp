@@ -39,6 +39,9 @@ const bool registered = [] {
 
 }  // namespace
 
+// The C library declares these with its own reserved parameter names, which no definition
+// outside it may use.
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
 extern "C" {
 
 void* malloc(std::size_t size) noexcept {
@@ -84,3 +87,4 @@ int posix_memalign(void** block, std::size_t alignment, std::size_t size) noexce
     return 0;
 }
 }
+// NOLINTEND(readability-inconsistent-declaration-parameter-name)

@@ -7,7 +7,7 @@
 #include <string>
 
 // A larger file is not a settings file this program wrote, and is not read.
-inline constexpr std::size_t SETTINGS_FILE_LIMIT = 64 * 1024;
+inline constexpr std::size_t SETTINGS_FILE_LIMIT = std::size_t{64} * 1024;
 
 // vantorel/settings.ini under $XDG_CONFIG_HOME, or under ~/.config when that is unset, empty
 // or not an absolute path (a relative one is ignored, as the base directory rules say).

@@ -44,4 +44,6 @@ void uploadTextureRows(D3DFORMAT format, UINT level, UINT top, UINT width, UINT 
 // Copies a level of the texture bound to GL_TEXTURE_2D out of GL in the same layout, where GL
 // can hand texels back; null where it cannot, and then a texture keeps a copy of its levels.
 using TextureLevelReader = void (*)(D3DFORMAT format, UINT level, BYTE* pixels, std::size_t pitch);
+// Each backend defines it with a constant (a function or null), so it has no start-up order.
+// NOLINTNEXTLINE(bugprone-dynamic-static-initializers)
 extern const TextureLevelReader readTextureLevel;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/gl/backend_files.h"
 #include "platform/native/display_probe.h"
 #include "platform/native/size_limits.h"
 
@@ -90,6 +91,7 @@ static bool startVideo() {
     return true;
 }
 
+// Kept for the next message box; with no backend running, written to stderr at once.
 void noteFailureReason(std::string_view subject, std::string_view reason) {
     std::string line = "Vantorel: " + std::string(subject) + ": " + std::string(reason);
     if (state == nullptr) {

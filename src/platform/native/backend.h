@@ -81,10 +81,7 @@ void stopNativeBackend();
 NativeWindow* nativeWindow(HWND handle);
 HWND windowHandle(NativeWindow& window);
 
-// Keeps "Vantorel: subject: reason" for the next message box; with no backend running,
-// writes it to stderr at once.
-void noteFailureReason(std::string_view subject, std::string_view reason);
-// Writes the kept reasons to stderr, oldest first, and forgets them.
+// Writes the reasons noteFailureReason kept to stderr, oldest first, and forgets them.
 void writeFailureReasons();
 
 // Queues a message for PeekMessageA, stamped with the time it was posted.

@@ -106,79 +106,79 @@ static void placeWindow(WebWindow& window, int x, int y, int width, int height) 
     reportClientSize(window, width, height);
 }
 
-BOOL MoveWindow(HWND handle, int x, int y, int width, int height, BOOL) {
-    WebWindow* window = webWindow(handle);
-    if (window == nullptr) {
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
+    WebWindow* web = webWindow(window);
+    if (web == nullptr) {
         return FALSE;
     }
-    placeWindow(*window, x, y, width, height);
+    placeWindow(*web, x, y, width, height);
     return TRUE;
 }
 
-BOOL GetClientRect(HWND handle, RECT* rect) {
-    WebWindow* window = webWindow(handle);
-    if (window == nullptr || rect == nullptr) {
+BOOL GetClientRect(HWND window, RECT* rect) {
+    WebWindow* web = webWindow(window);
+    if (web == nullptr || rect == nullptr) {
         return FALSE;
     }
-    *rect = {0, 0, window->rect.right - window->rect.left, window->rect.bottom - window->rect.top};
+    *rect = {0, 0, web->rect.right - web->rect.left, web->rect.bottom - web->rect.top};
     return TRUE;
 }
 
-BOOL GetWindowRect(HWND handle, RECT* rect) {
-    WebWindow* window = webWindow(handle);
-    if (window == nullptr || rect == nullptr) {
+BOOL GetWindowRect(HWND window, RECT* rect) {
+    WebWindow* web = webWindow(window);
+    if (web == nullptr || rect == nullptr) {
         return FALSE;
     }
-    *rect = window->rect;
+    *rect = web->rect;
     return TRUE;
 }
 
 // A page cannot minimise itself; showing makes the window active once the page has the focus.
-BOOL ShowWindow(HWND handle, int command) {
-    WebWindow* window = webWindow(handle);
-    if (window == nullptr) {
+BOOL ShowWindow(HWND window, int command) {
+    WebWindow* web = webWindow(window);
+    if (web == nullptr) {
         return FALSE;
     }
-    const bool wasShown = window->shown;
+    const bool wasShown = web->shown;
     if (command != SW_MINIMIZE) {
-        window->shown = true;
+        web->shown = true;
         showCanvas(true);
         reportActivation(*webBackend());
     }
     return wasShown ? TRUE : FALSE;
 }
 
-BOOL UpdateWindow(HWND handle) {
-    return webWindow(handle) != nullptr ? TRUE : FALSE;
+BOOL UpdateWindow(HWND window) {
+    return webWindow(window) != nullptr ? TRUE : FALSE;
 }
 
-LONG GetWindowLongA(HWND handle, int index) {
-    WebWindow* window = webWindow(handle);
-    if (window == nullptr) {
+LONG GetWindowLongA(HWND window, int index) {
+    WebWindow* web = webWindow(window);
+    if (web == nullptr) {
         return 0;
     }
     switch (index) {
         case GWL_STYLE:
-            return static_cast<LONG>(window->style | (window->shown ? WS_VISIBLE : 0));
+            return static_cast<LONG>(web->style | (web->shown ? WS_VISIBLE : 0));
         case GWL_EXSTYLE:
-            return static_cast<LONG>(window->exStyle);
+            return static_cast<LONG>(web->exStyle);
         default:
             return 0;
     }
 }
 
-LONG SetWindowLongA(HWND handle, int index, LONG value) {
-    WebWindow* window = webWindow(handle);
-    if (window == nullptr) {
+LONG SetWindowLongA(HWND window, int index, LONG value) {
+    WebWindow* web = webWindow(window);
+    if (web == nullptr) {
         return 0;
     }
-    const LONG previous = GetWindowLongA(handle, index);
+    const LONG previous = GetWindowLongA(window, index);
     switch (index) {
         case GWL_STYLE:
-            window->style = static_cast<DWORD>(value) & ~WS_VISIBLE;
+            web->style = static_cast<DWORD>(value) & ~WS_VISIBLE;
             return previous;
         case GWL_EXSTYLE:
-            window->exStyle = static_cast<DWORD>(value);
+            web->exStyle = static_cast<DWORD>(value);
             return previous;
         default:
             return 0;
@@ -186,21 +186,21 @@ LONG SetWindowLongA(HWND handle, int index, LONG value) {
 }
 
 // The page has no frames and no stacking order: only the size and visibility take effect.
-BOOL SetWindowPos(HWND handle, HWND, int x, int y, int width, int height, UINT flags) {
-    WebWindow* window = webWindow(handle);
-    if (window == nullptr) {
+BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT flags) {
+    WebWindow* web = webWindow(window);
+    if (web == nullptr) {
         return FALSE;
     }
     const bool move = (flags & SWP_NOMOVE) == 0;
     const bool size = (flags & SWP_NOSIZE) == 0;
     if (move || size) {
-        const RECT current = window->rect;
-        placeWindow(*window, move ? x : current.left, move ? y : current.top,
+        const RECT current = web->rect;
+        placeWindow(*web, move ? x : current.left, move ? y : current.top,
                     size ? width : current.right - current.left,
                     size ? height : current.bottom - current.top);
     }
-    if ((flags & SWP_SHOWWINDOW) != 0 && !window->shown) {
-        ShowWindow(handle, SW_SHOW);
+    if ((flags & SWP_SHOWWINDOW) != 0 && !web->shown) {
+        ShowWindow(window, SW_SHOW);
     }
     return TRUE;
 }
@@ -251,20 +251,20 @@ static void destroyWindow(WebWindow& window) {
     emscripten_exit_pointerlock();
 }
 
-LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM, LPARAM) {
-    WebWindow* window = webWindow(handle);
-    if (window != nullptr && message == WM_CLOSE) {
-        destroyWindow(*window);
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM) {
+    WebWindow* web = webWindow(window);
+    if (web != nullptr && message == WM_CLOSE) {
+        destroyWindow(*web);
     }
     return 0;
 }
 
-BOOL PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     WebBackend* backend = webBackend();
-    if (backend == nullptr || (handle != nullptr && webWindow(handle) == nullptr)) {
+    if (backend == nullptr || (window != nullptr && webWindow(window) == nullptr)) {
         return FALSE;
     }
-    postMessage(*backend, handle, message, wParam, lParam);
+    postMessage(*backend, window, message, wParam, lParam);
     return TRUE;
 }
 

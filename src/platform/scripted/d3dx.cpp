@@ -167,5 +167,5 @@ HRESULT D3DXSaveSurfaceToFileA(LPCSTR destFile, D3DXIMAGE_FILEFORMAT format,
                                const RECT* srcRect) {
     return record("D3DXSaveSurfaceToFileA",
                   {str(destFile), num(format), nameOf(srcSurface), palette ? "palette" : "null",
-                   srcRect ? rect(*srcRect) : "null"});
+                   srcRect ? rectText(*srcRect) : "null"});
 }

@@ -36,7 +36,7 @@ std::string picturesFolderOfUserDirs(const std::string& file, const std::string&
         }
         std::string value = line.substr(key.size(), line.size() - key.size() - 1);
         if (value.rfind("$HOME", 0) == 0) {
-            value = home + value.substr(5);
+            value.replace(0, 5, home);
         }
         return value;
     }
@@ -90,12 +90,12 @@ void savePictures() {
 }
 
 std::string picturesFolder(const EnvironmentLookup& environment) {
-    const std::string home = valueOr(environment("HOME"), ".");
-    if (const std::string folder = valueOr(environment("XDG_PICTURES_DIR"), ""); isFolder(folder)) {
+    std::string home = valueOr(environment("HOME"), ".");
+    if (std::string folder = valueOr(environment("XDG_PICTURES_DIR"), ""); isFolder(folder)) {
         return folder;
     }
     const std::string config = valueOr(environment("XDG_CONFIG_HOME"), home + "/.config");
-    if (const std::string folder = picturesFolderOfUserDirs(config + "/user-dirs.dirs", home);
+    if (std::string folder = picturesFolderOfUserDirs(config + "/user-dirs.dirs", home);
         isFolder(folder)) {
         return folder;
     }
@@ -108,7 +108,7 @@ std::string nextPicturePath(const std::string& folder) {
     for (unsigned number = 1;; ++number) {
         char name[32];
         std::snprintf(name, sizeof name, "vantorel-%04u.png", number);
-        const std::string path = folder + "/" + name;
+        std::string path = folder + "/" + name;
         if (!std::filesystem::exists(path, error)) {
             return path;
         }

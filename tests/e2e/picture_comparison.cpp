@@ -53,7 +53,7 @@ PictureDifference compare(const Picture& actual, const Picture& expected) {
         }
     }
     difference.differingShare =
-        static_cast<double>(differing) / (double(actual.width()) * actual.height());
+        static_cast<double>(differing) / (static_cast<double>(actual.width()) * actual.height());
     return difference;
 }
 

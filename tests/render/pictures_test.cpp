@@ -47,7 +47,7 @@ class Folder {
     ~Folder() { std::filesystem::remove_all(path_); }
     const std::string& path() const { return path_; }
     std::string make(const std::string& name, const std::string& text = "") const {
-        const std::string file = path_ + "/" + name;
+        std::string file = path_ + "/" + name;
         std::filesystem::create_directories(std::filesystem::path(file).parent_path());
         std::ofstream(file) << text;
         return file;
@@ -126,7 +126,7 @@ TEST(PicturesFolder, TakesTheFirstOfTheEnvironmentTheUserDirsAndHomeThatIsAFolde
         std::map<std::string, std::string> environment;
         std::string folder;
     };
-    const std::string h = home.path();
+    const std::string& h = home.path();
     const std::vector<Case> cases = {
         {{{"HOME", h}, {"XDG_PICTURES_DIR", ownPictures}}, ownPictures},
         {{{"HOME", h}, {"XDG_PICTURES_DIR", h + "/Missing"}}, h + "/Bilder"},

@@ -33,8 +33,9 @@ Picture readPng(const std::string& path) {
 }
 
 bool isColor(const Rgb& pixel, D3DCOLOR color) {
-    return pixel.r == int((color >> 16) & 0xFF) && pixel.g == int((color >> 8) & 0xFF) &&
-           pixel.b == int(color & 0xFF);
+    return pixel.r == static_cast<int>((color >> 16) & 0xFF) &&
+           pixel.g == static_cast<int>((color >> 8) & 0xFF) &&
+           pixel.b == static_cast<int>(color & 0xFF);
 }
 
 class BackBufferPictures : public NativeDeviceTest {
@@ -59,7 +60,7 @@ class BackBufferPictures : public NativeDeviceTest {
 
 // The top-left corner of the picture is the back buffer's, with and without multisampling.
 TEST_F(BackBufferPictures, APictureHoldsTheBackBufferTopRowFirst) {
-    for (const auto samples : {D3DMULTISAMPLE_NONE, D3DMULTISAMPLE_TYPE(4)}) {
+    for (const auto samples : {D3DMULTISAMPLE_NONE, static_cast<D3DMULTISAMPLE_TYPE>(4)}) {
         presentParameters.MultiSampleType = samples;
         ASSERT_EQ(device->Reset(&presentParameters), D3D_OK);
         drawMarkedFrame();

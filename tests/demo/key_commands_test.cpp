@@ -198,12 +198,13 @@ TEST_F(KeyCommands, ControllerButtonsFireTheCommandsOfTheirKeys) {
     };
     Mouse& mouse = Mouse::instance();
     const std::vector<Command> commands = {
-        {"A", XINPUT_GAMEPAD_A, DIK_SPACE, [] { return float(camera.getBehavior()); }},
-        {"B", XINPUT_GAMEPAD_B, DIK_T, [] { return float(colorMapDisabled); }},
-        {"X", XINPUT_GAMEPAD_X, DIK_M, [&] { return float(mouse.smoothingEnabled()); }},
-        {"Y", XINPUT_GAMEPAD_Y, DIK_H, [] { return float(helpVisible); }},
+        {"A", XINPUT_GAMEPAD_A, DIK_SPACE, [] { return static_cast<float>(camera.getBehavior()); }},
+        {"B", XINPUT_GAMEPAD_B, DIK_T, [] { return static_cast<float>(colorMapDisabled); }},
+        {"X", XINPUT_GAMEPAD_X, DIK_M,
+         [&] { return static_cast<float>(mouse.smoothingEnabled()); }},
+        {"Y", XINPUT_GAMEPAD_Y, DIK_H, [] { return static_cast<float>(helpVisible); }},
     };
-    const auto frameWithButton = [](WORD buttons, std::vector<BYTE> keys = {}) {
+    const auto frameWithButton = [](WORD buttons, const std::vector<BYTE>& keys = {}) {
         script().gamepads[0] = XINPUT_GAMEPAD{buttons, 0, 0, 0, 0, 0, 0};
         Gamepad::instance().update();
         frameWith(keys);

@@ -85,7 +85,7 @@ void followPlugging(NativeBackend& backend) {
 
 // SDL's y axes grow downwards, the layout's upwards; SDL's -32768 has no opposite.
 SHORT upwards(Sint16 downwards) {
-    return downwards == INT16_MIN ? INT16_MAX : static_cast<SHORT>(-downwards);
+    return downwards == INT16_MIN ? SHORT{INT16_MAX} : static_cast<SHORT>(-downwards);
 }
 
 BYTE triggerByte(Sint16 value) {

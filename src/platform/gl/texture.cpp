@@ -22,6 +22,14 @@ std::size_t rowPitch(UINT width, UINT bytesPerTexel) {
     return (std::size_t{width} * bytesPerTexel + 3) & ~std::size_t{3};
 }
 
+// Defines the bound texture's levels. The level count goes to GL first: a driver that sees only
+// the top level and the default filter may store that level alone, then the full chain beside it
+// once the next level comes, holding the top level twice (256 MiB more for 8192 x 8192).
+void defineLevels(D3DFORMAT format, UINT width, UINT height, UINT levels) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
+    defineTextureLevels(format, width, height, levels);
+}
+
 // One mipmap level, locked as a whole: the texels are copied out of the texture at LockRect
 // and put back at UnlockRect.
 class GlSurface final : public RefCounted<IDirect3DSurface9> {
@@ -110,8 +118,7 @@ GlTexture::~GlTexture() {
 void GlTexture::remake() {
     glGenTextures(1, &name_);
     glBindTexture(GL_TEXTURE_2D, name_);
-    defineTextureLevels(format_, width_, height_, levels());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels() - 1));
+    defineLevels(format_, width_, height_, levels());
     for (UINT level = 0; level < copies_.size(); ++level) {
         uploadTextureRows(format_, level, 0, levelWidth(level), levelHeight(level),
                           copies_[level].data(), pitch(level));
@@ -132,8 +139,7 @@ HRESULT GlTexture::create(GlDevice* device, UINT width, UINT height, UINT levels
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     glReportedError();
-    defineTextureLevels(format, width, height, levels);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
+    defineLevels(format, width, height, levels);
     if (glReportedError()) {
         glDeleteTextures(1, &name);
         return E_OUTOFMEMORY;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Zlib
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <optional>
+#include <string>
 
 #include "native_device_fixture.h"
 #include "platform/gl/texture.h"
@@ -29,6 +31,23 @@ class TextureTest : public NativeDeviceTest {
         return texels;
     }
 };
+
+// This process's resident memory in bytes, now or at its peak, from the kernel's count.
+std::size_t residentBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) {
+            return std::stoul(line.substr(std::string(field).size())) * 1024;
+        }
+    }
+    return 0;
+}
+
+// Starts the peak count again from what is resident now.
+void resetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 }  // namespace
 
@@ -159,4 +178,27 @@ TEST_F(TextureTest, BlankTexturesRefuseWhatTheDeviceCannotHold) {
             << request.what;
         EXPECT_EQ(texture, nullptr) << request.what;
     }
+}
+
+// While a large JPEG loads, memory holds its decoded image, the level being made from it and the
+// driver's one copy of the chain (a third more than the image); afterwards the driver's copy and
+// what the allocator keeps of the freed levels. A top level stored twice by the driver breaks
+// both bounds.
+TEST_F(TextureTest, ALargeJpegCostsItsImageAndOneChainWhileLoadingAndThenLittleMoreThanTheChain) {
+    constexpr int SIDE = 4096;
+    constexpr std::size_t IMAGE_BYTES = std::size_t{SIDE} * SIDE * 4;
+    const std::vector<BYTE> jpeg = compressedRamp(SIDE, SIDE, TJSAMP_444);
+    const std::string name = writeFile("large.jpg", jpeg.data(), jpeg.size());
+    resetPeakResident();
+    const std::size_t before = residentBytes("VmRSS:");
+
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileA(device, name.c_str(), &texture), D3D_OK);
+    const std::size_t peak = residentBytes("VmHWM:") - before;
+    const std::size_t after = residentBytes("VmRSS:") - before;
+    RecordProperty("peak_mib", static_cast<int>(peak >> 20));
+    RecordProperty("after_mib", static_cast<int>(after >> 20));
+    EXPECT_LT(peak, 3 * IMAGE_BYTES) << (peak >> 20) << " MiB at the peak";
+    EXPECT_LT(after, 2 * IMAGE_BYTES) << (after >> 20) << " MiB held after loading";
+    texture->Release();
 }

@@ -73,6 +73,10 @@ static bool startVideo() {
     // The program closes its window itself, and decides itself when to minimise it.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // The mouse device reports its buttons as they are. Left to itself, SDL on X11 drops a
+    // press that comes within a few milliseconds of the window gaining the focus (the click
+    // that activates it), and the button then reads as up for as long as it is held.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     leaveOutUnreachableWayland();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "Vantorel: cannot start the video subsystem: %s\n", SDL_GetError());

@@ -136,9 +136,6 @@ TEST_F(NativeInputTest, RelativeMotionAndTheWheelArriveWithTheirSigns) {
 }
 
 TEST_F(NativeInputTest, ButtonsShowWhileHeld) {
-    // SDL takes buttons for a window only once the pointer has moved over it.
-    xdotool({"mousemove_relative", "--", "1", "1"});
-    mouseMotionUntil(1, 1, 0);
     xdotool({"mousedown", "3"});
     DIMOUSESTATE state = {};
     EXPECT_TRUE(pumpUntil("the right button down", [&] {
@@ -170,6 +167,27 @@ TEST_F(NativeInputTest, FocusLossLosesTheDevicesAndAcquireWaitsForTheFocus) {
     EXPECT_EQ(mouse->Acquire(), DI_OK);
     DIMOUSESTATE state = {};
     EXPECT_EQ(mouse->GetDeviceState(sizeof(state), &state), DI_OK);
+}
+
+TEST_F(NativeInputTest, AButtonPressedAsTheFocusReturnsShowsWhileHeld) {
+    mouse->Unacquire();
+    FocusThief thief;
+    thief.takeFocus();
+    ASSERT_TRUE(pumpUntil("the focus's loss", [] { return received(WM_ACTIVATE, WA_INACTIVE); }));
+    receivedMessages().clear();
+    // One xdotool run, so that the focus and the press reach the program together, as when a
+    // click activates the window.
+    xdotool({"windowfocus", "--sync", std::to_string(x11Window(sdlWindow())), "mousedown", "3"});
+    ASSERT_TRUE(pumpUntil("the focus's return", [] { return received(WM_ACTIVATE, WA_ACTIVE); }));
+    ASSERT_EQ(mouse->Acquire(), DI_OK);
+    DIMOUSESTATE state = {};
+    EXPECT_TRUE(pumpUntil("the held right button", [&] {
+        return mouse->GetDeviceState(sizeof(state), &state) == DI_OK && state.rgbButtons[1] != 0;
+    }));
+    xdotool({"mouseup", "3"});
+    EXPECT_TRUE(pumpUntil("the right button up", [&] {
+        return mouse->GetDeviceState(sizeof(state), &state) == DI_OK && state.rgbButtons[1] == 0;
+    }));
 }
 
 TEST_F(NativeInputTest, TheFirstReadAfterAcquiringCarriesNoEarlierMotion) {

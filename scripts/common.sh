@@ -96,12 +96,14 @@ build_preset() {
 }
 
 # Starts a private X server (1920 x 1080) for the tests that need a display, exports DISPLAY,
-# and stops the server when the calling script exits.
+# and stops the server when the calling script exits. -noreset: by default an X server resets
+# whenever its last client leaves, and drops every connection still in its setup then; with
+# test processes coming and going, one of them would find the display refusing it.
 start_xvfb() {
   local fifo
   fifo="$(mktemp -u)"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   trap 'kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null' EXIT
   local number

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "child_process.h"
 #include "platform/window.h"
@@ -99,8 +100,55 @@ TEST(DisplayCheck, ADisplayWhereNoServerAnswersIsNamed) {
     EXPECT_NE(said.find("no X server answers on display " + display), std::string::npos) << said;
 }
 
+// Reads exactly size bytes, or fewer when the client hangs up first (the display probe only
+// connects).
+bool readAll(int connection, unsigned char* data, std::size_t size) {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t count = read(connection, data + done, size - done);
+        if (count <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+std::size_t padded(std::size_t size) {
+    return (size + 3) & ~std::size_t{3};
+}
+
+// Answers one client as an X server that refuses it: it reads the whole connection setup, then
+// replies "failed" with a reason, in the client's byte order, and hangs up. Hanging up before
+// the client has written its setup would kill the client by SIGPIPE instead, which is not what
+// a refusing server does.
+void refuse(int connection) {
+    unsigned char setup[12];
+    if (!readAll(connection, setup, sizeof setup)) {
+        return;
+    }
+    const bool bigEndian = setup[0] == 'B';
+    const auto field = [&](int at) {
+        return bigEndian ? (setup[at] << 8 | setup[at + 1]) : (setup[at + 1] << 8 | setup[at]);
+    };
+    std::vector<unsigned char> authorization(padded(field(6)) + padded(field(8)));
+    if (!readAll(connection, authorization.data(), authorization.size())) {
+        return;
+    }
+    const std::string reason = "No protocol specified";
+    const std::size_t words = padded(reason.size()) / 4;
+    std::vector<unsigned char> reply(8 + padded(reason.size()), 0);
+    reply[1] = static_cast<unsigned char>(reason.size());
+    const auto put = [&](int at, std::size_t value) {
+        reply[at + (bigEndian ? 1 : 0)] = static_cast<unsigned char>(value & 0xff);
+        reply[at + (bigEndian ? 0 : 1)] = static_cast<unsigned char>(value >> 8);
+    };
+    put(2, 11);
+    put(6, words);
+    std::memcpy(reply.data() + 8, reason.data(), reason.size());
+    send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+}
+
 TEST(DisplayCheck, AServerThatRefusesIsToldApartFromNone) {
-    // A server that takes the connection and hangs up at once, as one that refuses us does.
     const std::string display = unusedDisplay();
     const std::string path = "/tmp/.X11-unix/X" + display.substr(1);
     const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -114,6 +162,7 @@ TEST(DisplayCheck, AServerThatRefusesIsToldApartFromNone) {
     ASSERT_EQ(listen(listener, 8), 0);
     std::thread refuser([listener] {
         for (int connection = 0; (connection = accept(listener, nullptr, nullptr)) >= 0;) {
+            refuse(connection);
             close(connection);
         }
     });

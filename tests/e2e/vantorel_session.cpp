@@ -132,12 +132,22 @@ std::optional<ExitStatus> VantorelSession::waitForExitClosingErrorBoxes(int* box
                 ++*boxesSeen;
                 lastBox = box;
             }
-            focus(*box);
-            xdotool({"key", "Return"});
+            pressReturnIn(*box);
         }
         return false;
     }));
     return status;
+}
+
+// The box stays on the screen until the program has read the key: the loop above may find it
+// again after pressing, and it may close between being found and being pressed. A press that
+// fails only counts when the box is still there.
+void VantorelSession::pressReturnIn(WindowId box) {
+    const ::testing::AssertionResult pressed =
+        ::xdotool(x_->displayName(), {"windowfocus", std::to_string(box), "key", "Return"});
+    if (!pressed && x_->display().isViewable(box)) {
+        ADD_FAILURE() << pressed.message();
+    }
 }
 
 std::optional<Rect> VantorelSession::windowArea() const {

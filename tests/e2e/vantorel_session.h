@@ -72,6 +72,8 @@ class VantorelSession : public ::testing::Test {
     // Relative motion in small steps, one a frame, as a hand moves a mouse.
     void moveMouse(int dx, int dy, int steps);
     void focus(WindowId window);
+    // Focuses an error box and presses Return in it.
+    void pressReturnIn(WindowId box);
 
     std::string programStderr() const;
     std::string programStdout() const;

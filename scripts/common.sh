@@ -19,14 +19,14 @@ PROGRAM_PACKAGES=(
 # The fuzz targets of the readers: clang with libFuzzer and the sanitizers' runtimes.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # What building and running the tests needs on top: the test and benchmark libraries, Xlib's
-# DAMAGE extension and zlib for the tests that read the screen and count frames, a virtual
+# DAMAGE extension for the tests that read the screen and count frames, a virtual
 # display (with the core fonts that SDL's message box asks the X server for), X tools to drive
 # it and set its resources (xrdb), the validators and packaging tools of the install checks
 # (the manual page reader and lintian among them), Doxygen for the camera package's API
 # reference, weston, the Wayland compositor the end-to-end tests run the program on, and the
 # formatter and linter that scripts/lint runs.
 TEST_PACKAGES=(
-  libgtest-dev libgmock-dev libbenchmark-dev libxdamage-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libxdamage-dev
   xvfb xauth xfonts-base xdotool x11-utils x11-xkb-utils x11-xserver-utils weston
   desktop-file-utils appstream dpkg-dev file man-db lintian
   doxygen clang-format-14 clang-tidy-14

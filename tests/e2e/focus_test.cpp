@@ -1,31 +1,12 @@
 // SPDX-License-Identifier: Zlib
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "picture_measures.h"
 #include "vantorel_session.h"
-#include "waiting.h"
 
 namespace {
 
-class FocusTest : public VantorelSession {
-  protected:
-    // Waits until no frame has come for quiet, a span of several frames' time.
-    ::testing::AssertionResult waitForFramesToStop(std::chrono::steady_clock::duration quiet) {
-        long seen = x_->display().framesShown();
-        auto since = std::chrono::steady_clock::now();
-        return waitFor("the frames to stop", [&] {
-            const long now = x_->display().framesShown();
-            if (now != seen) {
-                seen = now;
-                since = std::chrono::steady_clock::now();
-            }
-            return std::chrono::steady_clock::now() - since >= quiet;
-        });
-    }
-};
+using FocusTest = VantorelSession;
 
 // Frames over which the program's processor time while drawing is measured.
 constexpr long MEASURED_FRAMES = 30;
@@ -35,24 +16,15 @@ TEST_F(FocusTest, UsesAlmostNoProcessorWhileAnotherWindowHasTheFocusAndResumesAf
     ASSERT_TRUE(waitForFirstFrame());
     const Rect statistics = yellowBounds(screenshot("statistics")).value_or(Rect{});
 
-    // Processor time per second while drawing, over a span of frames; then without the focus,
-    // over a span as long, once the frames have stopped coming.
-    const auto drawingStart = std::chrono::steady_clock::now();
-    const double drawingBefore = program_->cpuSeconds();
-    ASSERT_TRUE(waitForFrames(MEASURED_FRAMES));
-    const auto span = std::chrono::steady_clock::now() - drawingStart;
-    const double drawing = program_->cpuSeconds() - drawingBefore;
-
+    // Processor time while drawing, over a span of frames; then without the focus, over a span
+    // as long, once the frames have stopped coming.
+    DrawingUse drawing;
+    ASSERT_TRUE(measureDrawing(MEASURED_FRAMES, drawing));
     const WindowId other = x_->display().openPlainWindow("Another program", {100, 100, 400, 300});
     focus(other);
-    ASSERT_TRUE(waitForFramesToStop(span / MEASURED_FRAMES * 5));
-    const double idleBefore = program_->cpuSeconds();
-    std::this_thread::sleep_for(span);
-    const double idle = program_->cpuSeconds() - idleBefore;
+    ASSERT_TRUE(waitForFramesToStop("the frames to stop", drawing.span / MEASURED_FRAMES * 5));
+    EXPECT_TRUE(usesLittleProcessorBesides(drawing)) << "without the focus";
     screenshot("unfocused");
-    EXPECT_LT(idle, drawing / 10) << "used " << idle << " s of processor without the focus, "
-                                  << drawing << " s while drawing, each over "
-                                  << std::chrono::duration<double>(span).count() << " s";
 
     focus(window_);
     EXPECT_TRUE(pressUntil("h", "focused-again-help", [&statistics](const Picture& image) {

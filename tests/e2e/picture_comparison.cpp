@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: Zlib
 #include "picture_comparison.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
-#include <vector>
 
 namespace {
 
@@ -15,27 +12,6 @@ int channelDifference(Rgb a, Rgb b) {
 }
 
 }  // namespace
-
-std::optional<Picture> readPng(const std::string& path) {
-    png_image png = {};
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
-        return std::nullopt;
-    }
-    png.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> bytes(PNG_IMAGE_SIZE(png));
-    if (png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr) == 0) {
-        return std::nullopt;
-    }
-    Picture image(static_cast<int>(png.width), static_cast<int>(png.height));
-    const png_byte* pixel = bytes.data();
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x, pixel += 3) {
-            image.set(x, y, {pixel[0], pixel[1], pixel[2]});
-        }
-    }
-    return image;
-}
 
 PictureDifference compare(const Picture& actual, const Picture& expected) {
     PictureDifference difference;

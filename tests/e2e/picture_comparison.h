@@ -3,13 +3,9 @@
 
 // Pictures compared with reference pictures: how much they differ, and a picture of where.
 
-#include <optional>
 #include <string>
 
 #include "picture.h"
-
-// An 8-bit PNG read as RGB; nothing when the file cannot be read as one.
-std::optional<Picture> readPng(const std::string& path);
 
 // Pixels whose largest channel difference exceeds this count as differing. A replay on the
 // same renderer draws the same pixels, so only rounding may differ; the floor is dimly lit,

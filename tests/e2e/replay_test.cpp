@@ -78,9 +78,9 @@ class GoldenPictures : public Replay, public ::testing::WithParamInterface<Golde
     // and a picture of the difference beside the test log.
     void expectLikeReference(const std::string& name, int frame) {
         const std::string picture = name + "-" + std::to_string(frame) + ".png";
-        const std::optional<Picture> actual = readPng((folder_ / picture).string());
+        const std::optional<Picture> actual = Picture::readPng((folder_ / picture).string());
         ASSERT_TRUE(actual) << "no picture of frame " << frame << " was saved";
-        const std::optional<Picture> expected = readPng((JOURNALS / picture).string());
+        const std::optional<Picture> expected = Picture::readPng((JOURNALS / picture).string());
         ASSERT_TRUE(expected) << "no reference picture " << (JOURNALS / picture);
         const PictureDifference difference = compare(*actual, *expected);
         std::cout << picture << ": " << describe(difference) << "\n";

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "picture_measures.h"
 #include "waiting.h"
@@ -167,6 +168,40 @@ std::optional<Rect> VantorelSession::windowArea() const {
         const long shown = x_->display().framesShown();
         return shown >= wanted ? "" : std::to_string(wanted - shown) + " still to come";
     });
+}
+
+::testing::AssertionResult VantorelSession::waitForFramesToStop(
+    const std::string& what, std::chrono::steady_clock::duration quiet) {
+    long seen = x_->display().framesShown();
+    auto since = std::chrono::steady_clock::now();
+    return waitFor(what, [&] {
+        const long now = x_->display().framesShown();
+        if (now != seen) {
+            seen = now;
+            since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - since >= quiet;
+    });
+}
+
+::testing::AssertionResult VantorelSession::measureDrawing(long frames, DrawingUse& drawing) {
+    const auto start = std::chrono::steady_clock::now();
+    const double before = program_->cpuSeconds();
+    ::testing::AssertionResult drawn = waitForFrames(frames);
+    drawing = {frames, std::chrono::steady_clock::now() - start, program_->cpuSeconds() - before};
+    return drawn;
+}
+
+::testing::AssertionResult VantorelSession::usesLittleProcessorBesides(const DrawingUse& drawing) {
+    const double before = program_->cpuSeconds();
+    // A measuring span, not a wait for an event: the processor time is what is judged.
+    std::this_thread::sleep_for(drawing.span);
+    const double used = program_->cpuSeconds() - before;
+    auto result =
+        used < drawing.seconds / 10 ? ::testing::AssertionSuccess() : ::testing::AssertionFailure();
+    return result << "used " << used << " s of processor, " << drawing.seconds
+                  << " s while drawing, each over "
+                  << std::chrono::duration<double>(drawing.span).count() << " s";
 }
 
 std::filesystem::path VantorelSession::screenshotPath(const std::string& step) const {

@@ -19,6 +19,13 @@
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
+// The program's processor time while it drew a number of frames, and how long that took.
+struct DrawingUse {
+    long frames = 0;
+    std::chrono::steady_clock::duration span{};
+    double seconds = 0;
+};
+
 // Judges a screenshot: empty when it shows what is wanted, otherwise what it shows instead.
 using PictureJudge = std::function<std::string(const Picture&)>;
 
@@ -53,6 +60,14 @@ class VantorelSession : public ::testing::Test {
     ::testing::AssertionResult waitForWindowArea(const Rect& wanted);
     // Waits until the window has shown count more frames than it had.
     ::testing::AssertionResult waitForFrames(long count);
+    // Waits until no frame has come for quiet; what names the cause for the guard's message.
+    ::testing::AssertionResult waitForFramesToStop(const std::string& what,
+                                                   std::chrono::steady_clock::duration quiet);
+    // Measures the program's processor time over its next frames frames.
+    ::testing::AssertionResult measureDrawing(long frames, DrawingUse& drawing);
+    // Measures the program's processor time over a span as long as drawing's, from now: it
+    // passes when that is under a tenth of what drawing used.
+    ::testing::AssertionResult usesLittleProcessorBesides(const DrawingUse& drawing);
 
     // A screenshot of the window's current area, kept under step's name.
     Picture screenshot(const std::string& step);

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "picture_measures.h"
 #include "vantorel_session.h"
@@ -246,31 +245,14 @@ TEST_F(WaylandTest, DrawsNothingAndUsesAlmostNoProcessorWhileAnotherClientHasThe
     startProgram();
     ASSERT_TRUE(waitForPicture("windowed", windowedUnmet));
 
-    const auto drawingStart = std::chrono::steady_clock::now();
-    const double drawingBefore = program_->cpuSeconds();
-    ASSERT_TRUE(waitForFrames(MEASURED_FRAMES));
-    const auto span = std::chrono::steady_clock::now() - drawingStart;
-    const double drawing = program_->cpuSeconds() - drawingBefore;
-
+    DrawingUse drawing;
+    ASSERT_TRUE(measureDrawing(MEASURED_FRAMES, drawing));
     // Weston gives the focus to the window it maps last; the flower is drawn once.
     std::unique_ptr<ChildProcess> other = startOtherClient("weston-flower");
-    long seen = x_->display().framesShown();
-    auto since = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitFor("weston's output to stop changing", [&] {
-        const long now = x_->display().framesShown();
-        if (now != seen) {
-            seen = now;
-            since = std::chrono::steady_clock::now();
-        }
-        return std::chrono::steady_clock::now() - since >= span / MEASURED_FRAMES * 5;
-    }));
-    const double idleBefore = program_->cpuSeconds();
-    std::this_thread::sleep_for(span);
-    const double idle = program_->cpuSeconds() - idleBefore;
+    ASSERT_TRUE(waitForFramesToStop("weston's output to stop changing",
+                                    drawing.span / MEASURED_FRAMES * 5));
+    EXPECT_TRUE(usesLittleProcessorBesides(drawing)) << "without the focus";
     screenshot("unfocused");
-    EXPECT_LT(idle, drawing / 10) << "used " << idle << " s of processor without the focus, "
-                                  << drawing << " s while drawing, each over "
-                                  << std::chrono::duration<double>(span).count() << " s";
 
     // With the other client gone, weston gives the focus back, and the frames come again.
     other->terminate();

@@ -1,32 +1,14 @@
 // SPDX-License-Identifier: Zlib
 #include "picture.h"
 
-#include <zlib.h>
+#include <png.h>
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-namespace {
-
-void appendBigEndian(std::string& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<char>((value >> shift) & 0xFF));
-    }
-}
-
-// A PNG chunk: length, type, data, and the CRC over type and data.
-void appendChunk(std::string& out, const char* type, const std::string& data) {
-    appendBigEndian(out, static_cast<std::uint32_t>(data.size()));
-    const std::string typed = std::string(type, 4) + data;
-    out += typed;
-    const uLong crc =
-        crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()));
-    appendBigEndian(out, static_cast<std::uint32_t>(crc));
-}
-
-}  // namespace
+// Pixels go to and from libpng as they lie in memory: three bytes each, rows from the top.
+static_assert(sizeof(Rgb) == 3);
 
 bool operator==(const Rect& a, const Rect& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
@@ -51,43 +33,33 @@ bool Picture::operator==(const Picture& other) const {
     return true;
 }
 
+std::optional<Picture> Picture::readPng(const std::string& path) {
+    png_image png = {};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
+        return std::nullopt;
+    }
+    png.format = PNG_FORMAT_RGB;
+    Picture picture(static_cast<int>(png.width), static_cast<int>(png.height));
+    if (png_image_finish_read(&png, nullptr, picture.pixels_.data(), 0, nullptr) == 0) {
+        return std::nullopt;
+    }
+    return picture;
+}
+
 void Picture::writePng(const std::string& path) const {
-    // Every row starts with filter type 0 (none).
-    std::string raw;
-    raw.reserve(static_cast<std::size_t>(height_) * (1 + 3 * width_));
-    for (int y = 0; y < height_; ++y) {
-        raw.push_back(0);
-        for (int x = 0; x < width_; ++x) {
-            const Rgb pixel = at(x, y);
-            raw.push_back(static_cast<char>(pixel.r));
-            raw.push_back(static_cast<char>(pixel.g));
-            raw.push_back(static_cast<char>(pixel.b));
-        }
+    if (pixels_.empty()) {
+        return;  // PNG has no empty image; nothing was there to show
     }
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::string packed(packedSize, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                  reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
-                  Z_BEST_SPEED) != Z_OK) {
-        throw std::runtime_error("cannot compress the picture for " + path);
-    }
-    packed.resize(packedSize);
-
-    std::string header;
-    appendBigEndian(header, static_cast<std::uint32_t>(width_));
-    appendBigEndian(header, static_cast<std::uint32_t>(height_));
-    header +=
-        std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
-
-    std::string png = "\x89PNG\r\n\x1a\n";
-    appendChunk(png, "IHDR", header);
-    appendChunk(png, "IDAT", packed);
-    appendChunk(png, "IEND", "");
-
-    std::ofstream file(path, std::ios::binary);
-    file.write(png.data(), static_cast<std::streamsize>(png.size()));
-    if (!file) {
-        throw std::runtime_error("cannot write " + path);
+    png_image png = {};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(width_);
+    png.height = static_cast<png_uint_32>(height_);
+    png.format = PNG_FORMAT_RGB;
+    // Screenshots are many and large: no row filters and light compression.
+    png.flags = PNG_IMAGE_FLAG_FAST;
+    if (png_image_write_to_file(&png, path.c_str(), 0, pixels_.data(), 0, nullptr) == 0) {
+        throw std::runtime_error("cannot write " + path + ": " + png.message);
     }
 }
 

@@ -5,6 +5,7 @@
 // and the measures more than one kind of test takes of them.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,10 @@ class Picture {
     }
     bool operator==(const Picture& other) const;
 
-    // Writes an 8-bit RGB PNG; throws when the file cannot be written.
+    // A PNG file read as 8-bit RGB; nothing when it cannot be read as one.
+    static std::optional<Picture> readPng(const std::string& path);
+    // Writes an 8-bit RGB PNG, or nothing for an empty picture; throws when the file cannot be
+    // written.
     void writePng(const std::string& path) const;
 
   private:

@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: Zlib
-#include <png.h>
-
 #include <filesystem>
 
 #include "native_device_fixture.h"
@@ -9,28 +7,6 @@ namespace {
 
 constexpr D3DCOLOR BLUE = 0xFF0000FF;
 constexpr D3DCOLOR RED = 0xFFFF0000;
-
-// A PNG file read back as 8-bit RGB; an empty picture when it cannot be read.
-Picture readPng(const std::string& path) {
-    png_image png = {};
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
-        return {};
-    }
-    png.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> bytes(PNG_IMAGE_SIZE(png));
-    if (png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr) == 0) {
-        return {};
-    }
-    Picture image(static_cast<int>(png.width), static_cast<int>(png.height));
-    const png_byte* pixel = bytes.data();
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x, pixel += 3) {
-            image.set(x, y, {pixel[0], pixel[1], pixel[2]});
-        }
-    }
-    return image;
-}
 
 bool isColor(const Rgb& pixel, D3DCOLOR color) {
     return pixel.r == static_cast<int>((color >> 16) & 0xFF) &&
@@ -65,7 +41,7 @@ TEST_F(BackBufferPictures, APictureHoldsTheBackBufferTopRowFirst) {
         ASSERT_EQ(device->Reset(&presentParameters), D3D_OK);
         drawMarkedFrame();
         ASSERT_EQ(save("whole.png"), D3D_OK);
-        const Picture image = readPng("whole.png");
+        const Picture image = Picture::readPng("whole.png").value_or(Picture{});
         ASSERT_EQ(image.width(), int(TARGET_WIDTH)) << "samples " << samples;
         ASSERT_EQ(image.height(), int(TARGET_HEIGHT));
         EXPECT_TRUE(isColor(image.at(0, 0), RED));
@@ -80,7 +56,7 @@ TEST_F(BackBufferPictures, ARectangleSavesThatPartAndTheDrawingGoesOn) {
     drawMarkedFrame();
     const RECT area = {5, 0, 15, 10};
     ASSERT_EQ(save("part.png", &area), D3D_OK);
-    const Picture image = readPng("part.png");
+    const Picture image = Picture::readPng("part.png").value_or(Picture{});
     ASSERT_EQ(image.width(), 10);
     ASSERT_EQ(image.height(), 10);
     EXPECT_TRUE(isColor(image.at(4, 4), RED));

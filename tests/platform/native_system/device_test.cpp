@@ -24,12 +24,10 @@ static bool glOffersSamples(GLenum format, GLint samples) {
     return std::find(counts.begin(), counts.end(), samples) != counts.end();
 }
 
-class ScreenDeviceTest : public NativeWindowTest {
+class ScreenDeviceTest : public ShownWindowTest {
   protected:
     void SetUp() override {
-        NativeWindowTest::SetUp();
-        ASSERT_FALSE(HasFatalFailure());
-        showAndActivate();
+        ShownWindowTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         direct3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(direct3d, nullptr);
@@ -55,7 +53,7 @@ class ScreenDeviceTest : public NativeWindowTest {
         if (direct3d != nullptr) {
             direct3d->Release();
         }
-        NativeWindowTest::TearDown();
+        ShownWindowTest::TearDown();
     }
 
     void createDevice(D3DMULTISAMPLE_TYPE samples) {
@@ -220,10 +218,7 @@ TEST_F(ScreenDeviceTest, FullScreenCoversTheScreenAndTheWindowComesBackWhereItWa
     RECT saved;
     ASSERT_TRUE(GetWindowRect(window, &saved));
 
-    SetWindowLongA(window, GWL_EXSTYLE, 0);
-    SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(WS_POPUP));
-    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0,
-                 SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    changeStyles(static_cast<LONG>(WS_POPUP), 0, HWND_TOPMOST);
     SetWindowPos(window, HWND_TOPMOST, 0, 0, screenWidth, screenHeight, SWP_SHOWWINDOW);
     parameters.Windowed = FALSE;
     parameters.BackBufferWidth = static_cast<UINT>(screenWidth);
@@ -238,10 +233,7 @@ TEST_F(ScreenDeviceTest, FullScreenCoversTheScreenAndTheWindowComesBackWhereItWa
     EXPECT_TRUE(presents(0xFF2040A0, 1, 1));
     EXPECT_TRUE(presents(0xFF2040A0, screenWidth - 2, screenHeight - 2));
 
-    SetWindowLongA(window, GWL_EXSTYLE, WS_EX_OVERLAPPEDWINDOW);
-    SetWindowLongA(window, GWL_STYLE, style);
-    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0,
-                 SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    changeStyles(style, WS_EX_OVERLAPPEDWINDOW, HWND_NOTOPMOST);
     receivedMessages().clear();
     SetWindowPos(window, HWND_NOTOPMOST, saved.left, saved.top, saved.right - saved.left,
                  saved.bottom - saved.top, SWP_SHOWWINDOW);

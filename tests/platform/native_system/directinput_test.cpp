@@ -7,12 +7,10 @@
 #include "native_window.h"
 #include "platform/directinput.h"
 
-class NativeInputTest : public NativeWindowTest {
+class NativeInputTest : public ShownWindowTest {
   protected:
     void SetUp() override {
-        NativeWindowTest::SetUp();
-        ASSERT_FALSE(HasFatalFailure());
-        showAndActivate();
+        ShownWindowTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         void* made = nullptr;
         ASSERT_EQ(DirectInput8Create(GetModuleHandleA(nullptr), DIRECTINPUT_VERSION,
@@ -33,7 +31,7 @@ class NativeInputTest : public NativeWindowTest {
         if (directInput != nullptr) {
             directInput->Release();
         }
-        NativeWindowTest::TearDown();
+        ShownWindowTest::TearDown();
     }
 
     IDirectInputDevice8A* openDevice(REFGUID guid, const DIDATAFORMAT& format, DWORD access) {

@@ -141,6 +141,15 @@ class NativeWindowTest : public testing::Test {
                               [] { return received(WM_ACTIVATE, WA_ACTIVE); }));
     }
 
+    // Sets the window's styles and its place in the z-order, with the frame change that makes
+    // them take effect, as the program does before it sizes the window for full screen or back.
+    void changeStyles(LONG style, LONG exStyle, HWND order) {
+        SetWindowLongA(window, GWL_EXSTYLE, exStyle);
+        SetWindowLongA(window, GWL_STYLE, style);
+        SetWindowPos(window, order, 0, 0, 0, 0,
+                     SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    }
+
     SDL_Window* sdlWindow() const { return nativeBackend()->window.sdlWindow; }
 
     static constexpr DWORD STYLE =
@@ -149,6 +158,17 @@ class NativeWindowTest : public testing::Test {
     int screenWidth = 0;
     int screenHeight = 0;
     RECT centredRect = {};
+};
+
+// The same window, shown and with the focus, for the tests that draw on it or read input.
+class ShownWindowTest : public NativeWindowTest {
+  protected:
+    void SetUp() override {
+        NativeWindowTest::SetUp();
+        if (!HasFatalFailure()) {
+            showAndActivate();
+        }
+    }
 };
 
 // Another top-level window to hand the focus to.

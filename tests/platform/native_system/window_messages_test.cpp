@@ -157,10 +157,7 @@ TEST_F(NativeWindowTest, StylesAndTopmostChangeWithSetWindowPosAndComeBack) {
     RECT saved;
     ASSERT_TRUE(GetWindowRect(window, &saved));
 
-    SetWindowLongA(window, GWL_EXSTYLE, 0);
-    SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(WS_POPUP));
-    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0,
-                 SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    changeStyles(static_cast<LONG>(WS_POPUP), 0, HWND_TOPMOST);
     EXPECT_NE(SDL_GetWindowFlags(sdlWindow()) & SDL_WINDOW_BORDERLESS, 0u);
     EXPECT_NE(SDL_GetWindowFlags(sdlWindow()) & SDL_WINDOW_ALWAYS_ON_TOP, 0u);
     receivedMessages().clear();
@@ -169,10 +166,7 @@ TEST_F(NativeWindowTest, StylesAndTopmostChangeWithSetWindowPosAndComeBack) {
     ASSERT_NE(size, nullptr) << "the size change was not told before SetWindowPos returned";
     EXPECT_EQ(size->lParam, (360 << 16) | 640);
 
-    SetWindowLongA(window, GWL_EXSTYLE, exStyle);
-    SetWindowLongA(window, GWL_STYLE, style);
-    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0,
-                 SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    changeStyles(style, exStyle, HWND_NOTOPMOST);
     SetWindowPos(window, HWND_NOTOPMOST, saved.left, saved.top, saved.right - saved.left,
                  saved.bottom - saved.top, SWP_SHOWWINDOW);
     EXPECT_EQ(GetWindowLongA(window, GWL_STYLE), style);

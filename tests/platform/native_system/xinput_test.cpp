@@ -16,14 +16,7 @@ bool slotReads(DWORD slot, XINPUT_STATE& state) {
 
 // SDL hands a controller's input only to a program with the focus, as the program's frames
 // run only then.
-class NativeControllerTest : public NativeWindowTest {
-  protected:
-    void SetUp() override {
-        NativeWindowTest::SetUp();
-        ASSERT_FALSE(HasFatalFailure());
-        showAndActivate();
-    }
-};
+using NativeControllerTest = ShownWindowTest;
 
 TEST_F(NativeControllerTest, AControllerIsReadInTheStandardLayoutWhilePluggedIn) {
     XINPUT_STATE state = {};

@@ -90,9 +90,11 @@ class NativeInputDevice final : public RefCounted<IDirectInputDevice8A> {
         if (backend == nullptr || (foreground_ && !windowFocused())) {
             return DIERR_OTHERAPPHASPRIO;
         }
-        if (acquired_) {
+        if (acquired_ && !lostAcquisition(*backend)) {
             return DI_OK;
         }
+        // A loss that no read has reported yet ended the old acquisition all the same.
+        Unacquire();
         acquired_ = true;
         focusLossesAtAcquire_ = backend->focusLosses;
         restartLatches(*backend);

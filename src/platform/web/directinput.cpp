@@ -78,7 +78,8 @@ class WebInputDevice final : public RefCounted<IDirectInputDevice8A> {
             (needsPointerLock() && !backend->pointerLocked)) {
             return DIERR_OTHERAPPHASPRIO;
         }
-        if (acquired_) {
+        // A loss that no read has reported yet ended the old acquisition all the same.
+        if (acquired_ && !lostAcquisition(*backend)) {
             return DI_OK;
         }
         acquired_ = true;

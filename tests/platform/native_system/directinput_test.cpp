@@ -167,6 +167,25 @@ TEST_F(NativeInputTest, FocusLossLosesTheDevicesAndAcquireWaitsForTheFocus) {
     EXPECT_EQ(mouse->GetDeviceState(sizeof(state), &state), DI_OK);
 }
 
+// A loss the program has not read yet ends the acquisition all the same: acquiring once the
+// focus is back acquires again, so the next read succeeds and the mouse is captured again.
+TEST_F(NativeInputTest, AcquiringAfterAnUnreadFocusLossMakesTheNextReadSucceed) {
+    FocusThief thief;
+    thief.takeFocus();
+    ASSERT_TRUE(pumpUntil("the focus's loss", [] { return received(WM_ACTIVATE, WA_INACTIVE); }));
+    receivedMessages().clear();
+    giveFocusTo(sdlWindow());
+    ASSERT_TRUE(pumpUntil("the focus's return", [] { return received(WM_ACTIVATE, WA_ACTIVE); }));
+    for (IDirectInputDevice8A* device : {keyboard, mouse}) {
+        SCOPED_TRACE(device == keyboard ? "keyboard" : "mouse");
+        BYTE buffer[256] = {};
+        const DWORD size = device == keyboard ? 256 : sizeof(DIMOUSESTATE);
+        ASSERT_EQ(device->Acquire(), DI_OK);
+        EXPECT_EQ(device->GetDeviceState(size, buffer), DI_OK);
+    }
+    EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_TRUE) << "the acquired mouse is not captured";
+}
+
 TEST_F(NativeInputTest, AButtonPressedAsTheFocusReturnsShowsWhileHeld) {
     mouse->Unacquire();
     FocusThief thief;

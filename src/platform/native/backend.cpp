@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Zlib
 #include "platform/native/backend.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -69,7 +71,19 @@ static void leaveOutUnreachableWayland() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
+// A display connection that breaks makes the next write to it fail with EPIPE, and Xlib then
+// reports the lost connection and ends the program; with the default action of SIGPIPE the
+// write would kill the program without a word instead. A handler someone installed stays.
+static void ignoreBrokenPipes() {
+    struct sigaction action = {};
+    if (sigaction(SIGPIPE, nullptr, &action) == 0 && action.sa_handler == SIG_DFL) {
+        action.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &action, nullptr);
+    }
+}
+
 static bool startVideo() {
+    ignoreBrokenPipes();
     // The program closes its window itself, and decides itself when to minimise it.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");

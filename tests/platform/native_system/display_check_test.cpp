@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,14 +119,42 @@ std::size_t padded(std::size_t size) {
     return (size + 3) & ~std::size_t{3};
 }
 
-// Answers one client as an X server that refuses it: it reads the whole connection setup, then
-// replies "failed" with a reason, in the client's byte order, and hangs up. Hanging up before
-// the client has written its setup would kill the client by SIGPIPE instead, which is not what
-// a refusing server does.
-void refuse(int connection) {
+// Bytes of a server's answer, numbers in the client's byte order.
+class Answer {
+  public:
+    explicit Answer(bool bigEndian) : bigEndian_(bigEndian) {}
+
+    Answer& number(std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            const int shift = 8 * (bigEndian_ ? size - 1 - i : i);
+            bytes_.push_back(static_cast<unsigned char>((value >> shift) & 0xff));
+        }
+        return *this;
+    }
+    Answer& text(const std::string& value) {
+        bytes_.insert(bytes_.end(), value.begin(), value.end());
+        bytes_.resize(padded(bytes_.size()), 0);
+        return *this;
+    }
+    std::size_t size() const { return bytes_.size(); }
+    void append(const Answer& other) {
+        bytes_.insert(bytes_.end(), other.bytes_.begin(), other.bytes_.end());
+    }
+    void send(int connection) const {
+        ::send(connection, bytes_.data(), bytes_.size(), MSG_NOSIGNAL);
+    }
+
+  private:
+    bool bigEndian_;
+    std::vector<unsigned char> bytes_;
+};
+
+// Reads a client's whole connection setup; whether it is big-endian, or nothing when it hung up
+// first.
+std::optional<bool> readSetup(int connection) {
     unsigned char setup[12];
     if (!readAll(connection, setup, sizeof setup)) {
-        return;
+        return std::nullopt;
     }
     const bool bigEndian = setup[0] == 'B';
     const auto field = [&](int at) {
@@ -132,47 +162,137 @@ void refuse(int connection) {
     };
     std::vector<unsigned char> authorization(padded(field(6)) + padded(field(8)));
     if (!readAll(connection, authorization.data(), authorization.size())) {
-        return;
+        return std::nullopt;
     }
-    const std::string reason = "No protocol specified";
-    const std::size_t words = padded(reason.size()) / 4;
-    std::vector<unsigned char> reply(8 + padded(reason.size()), 0);
-    reply[1] = static_cast<unsigned char>(reason.size());
-    const auto put = [&](int at, std::size_t value) {
-        reply[at + (bigEndian ? 1 : 0)] = static_cast<unsigned char>(value & 0xff);
-        reply[at + (bigEndian ? 0 : 1)] = static_cast<unsigned char>(value >> 8);
-    };
-    put(2, 11);
-    put(6, words);
-    std::memcpy(reply.data() + 8, reason.data(), reason.size());
-    send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+    return bigEndian;
 }
 
-TEST(DisplayCheck, AServerThatRefusesIsToldApartFromNone) {
-    const std::string display = unusedDisplay();
-    const std::string path = "/tmp/.X11-unix/X" + display.substr(1);
-    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, path.data(), path.size());
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address),
-                   static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size())),
-              0);
-    ASSERT_EQ(listen(listener, 8), 0);
-    std::thread refuser([listener] {
-        for (int connection = 0; (connection = accept(listener, nullptr, nullptr)) >= 0;) {
-            refuse(connection);
+// Answers one client as an X server that refuses it: it reads the whole connection setup, then
+// replies "failed" with a reason and hangs up.
+bool refuse(int connection) {
+    const std::optional<bool> bigEndian = readSetup(connection);
+    if (!bigEndian) {
+        return false;
+    }
+    const std::string reason = "No protocol specified";
+    Answer reply(*bigEndian);
+    reply.number(0, 1).number(reason.size(), 1).number(11, 2).number(0, 2);
+    reply.number(padded(reason.size()) / 4, 2).text(reason);
+    reply.send(connection);
+    return false;
+}
+
+// Answers one client as an X server that lets it in, with one 640 x 480 screen of 24-bit true
+// colour, and then stops reading: the client's first request meets a closed connection. This is
+// the moment a server that hangs up races with the client's next write; stopping to read before
+// the answer makes the client lose that race every time.
+bool acceptThenStopReading(int connection) {
+    const std::optional<bool> bigEndian = readSetup(connection);
+    if (!bigEndian) {
+        return false;
+    }
+    constexpr std::uint32_t ROOT = 0x100;
+    constexpr std::uint32_t VISUAL = 0x21;
+    Answer visual(*bigEndian);
+    visual.number(VISUAL, 4).number(4, 1).number(8, 1).number(256, 2);  // TrueColor
+    visual.number(0xff0000, 4).number(0xff00, 4).number(0xff, 4).number(0, 4);
+    Answer screen(*bigEndian);
+    screen.number(ROOT, 4).number(0x20, 4).number(0xffffff, 4).number(0, 4).number(0, 4);
+    screen.number(640, 2).number(480, 2).number(170, 2).number(130, 2).number(1, 2).number(1, 2);
+    screen.number(VISUAL, 4).number(0, 1).number(0, 1).number(24, 1).number(1, 1);
+    screen.number(24, 1).number(0, 1).number(1, 2).number(0, 4);  // the one depth, one visual
+    screen.append(visual);
+    Answer body(*bigEndian);
+    body.number(1, 4).number(0x200000, 4).number(0x1fffff, 4).number(0, 4);
+    const std::string vendor = "Test";
+    body.number(vendor.size(), 2).number(0xffff, 2).number(1, 1).number(1, 1);
+    body.number(*bigEndian ? 1 : 0, 1).number(0, 1).number(32, 1).number(32, 1);
+    body.number(8, 1).number(255, 1).number(0, 4).text(vendor);
+    body.number(24, 1).number(32, 1).number(32, 1).number(0, 1).number(0, 4);  // the one format
+    body.append(screen);
+    Answer reply(*bigEndian);
+    reply.number(1, 1).number(0, 1).number(11, 2).number(0, 2).number(body.size() / 4, 2);
+    reply.append(body);
+    shutdown(connection, SHUT_RD);
+    reply.send(connection);
+    return true;  // a connection closed at once would show the client its end before it writes
+}
+
+// An X server of the test's own on an unused display, answering each client with answer, which
+// tells whether to keep the connection open until the server ends.
+class FakeXServer {
+  public:
+    explicit FakeXServer(bool (*answer)(int connection)) : display_(unusedDisplay()) {
+        const std::string path = "/tmp/.X11-unix/X" + display_.substr(1);
+        listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, path.data(), path.size());
+        const auto length =
+            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+        listening_ = listener_ >= 0 &&
+                     bind(listener_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                     listen(listener_, 8) == 0;
+        if (listening_) {
+            server_ = std::thread([this, answer] {
+                for (int connection = 0; (connection = accept(listener_, nullptr, nullptr)) >= 0;) {
+                    if (answer(connection)) {
+                        kept_.push_back(connection);
+                    } else {
+                        close(connection);
+                    }
+                }
+            });
+        }
+    }
+    ~FakeXServer() {
+        shutdown(listener_, SHUT_RDWR);
+        if (server_.joinable()) {
+            server_.join();
+        }
+        for (const int connection : kept_) {
             close(connection);
         }
-    });
-    const std::string said = refusalWith("DISPLAY", display);
-    shutdown(listener, SHUT_RDWR);
-    refuser.join();
-    close(listener);
-    EXPECT_NE(said.find("the X server on display " + display + " refused the connection"),
+        close(listener_);
+    }
+    FakeXServer(const FakeXServer&) = delete;
+    FakeXServer& operator=(const FakeXServer&) = delete;
+
+    bool listening() const { return listening_; }
+    const std::string& display() const { return display_; }
+
+  private:
+    std::string display_;
+    int listener_ = -1;
+    bool listening_ = false;
+    std::thread server_;
+    std::vector<int> kept_;  // the server thread's alone until it is joined
+};
+
+TEST(DisplayCheck, AServerThatRefusesIsToldApartFromNone) {
+    const FakeXServer server(refuse);
+    ASSERT_TRUE(server.listening());
+    const std::string said = refusalWith("DISPLAY", server.display());
+    EXPECT_NE(said.find("the X server on display " + server.display() + " refused the connection"),
               std::string::npos)
         << said;
+}
+
+// A lost connection ends the program with Xlib's message naming the display, not silently by
+// SIGPIPE.
+TEST(DisplayCheck, AServerThatHangsUpEndsTheProgramWithAMessage) {
+    const FakeXServer server(acceptThenStopReading);
+    ASSERT_TRUE(server.listening());
+    std::vector<std::string> environment = environmentWith("DISPLAY", server.display());
+    environment = environmentWith("WAYLAND_DISPLAY", "", environment);
+    environment = environmentWith("SDL_VIDEODRIVER", "", environment);
+    const ForkedRun run = runForked(environment, [] {
+        const WNDCLASSEXA windowClass = programClass();
+        return RegisterClassExA(&windowClass) == 0 ? 1 : 0;
+    });
+    ASSERT_TRUE(run.status) << "still running after the guard";
+    EXPECT_TRUE(run.status->exited && run.status->code != 0) << describe(*run.status);
+    EXPECT_NE(run.errors.find(server.display()), std::string::npos) << run.errors;
 }
 
 TEST(DisplayCheck, ADriverAskedForByNameIsAccepted) {

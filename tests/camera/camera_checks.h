@@ -6,21 +6,10 @@
 #include <cmath>
 
 #include "camera/camera.h"
+#include "math/vector_checks.h"
 
 inline constexpr float NEAR = 1e-6f;
 inline constexpr float FRAME_TIME = 1.0f / 60.0f;
-
-inline void expectVectorNear(const Vector3& actual, const Vector3& expected, float tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
-inline void expectVectorEq(const Vector3& actual, const Vector3& expected) {
-    EXPECT_EQ(actual.x, expected.x);
-    EXPECT_EQ(actual.y, expected.y);
-    EXPECT_EQ(actual.z, expected.z);
-}
 
 inline void expectMatrixEq(const Matrix4& actual, const Matrix4& expected) {
     for (int row = 1; row <= 4; ++row) {

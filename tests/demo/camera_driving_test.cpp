@@ -11,6 +11,7 @@
 #include "input/gamepad.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
+#include "math/vector_checks.h"
 #include "options/options.h"
 #include "platform/scripted/script.h"
 
@@ -22,12 +23,6 @@ static float sinDegrees(float degrees) {
 }
 static float cosDegrees(float degrees) {
     return std::cos(degrees * DEGREES_TO_RADIANS);
-}
-
-static void expectNear(const Vector3& actual, const Vector3& expected, float tolerance = NEAR) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
 class CameraDrivingTest : public ::testing::Test {
@@ -57,20 +52,20 @@ class CameraDrivingTest : public ::testing::Test {
 };
 
 TEST_F(CameraDrivingTest, SetupStandsAtTheStartInFirstPersonWithItsLimits) {
-    expectNear(camera.getPosition(), {0.0f, 1.0f, 0.0f});
-    expectNear(camera.getZAxis(), {0.0f, 0.0f, 1.0f});
+    expectVectorNear(camera.getPosition(), {0.0f, 1.0f, 0.0f}, NEAR);
+    expectVectorNear(camera.getZAxis(), {0.0f, 0.0f, 1.0f}, NEAR);
     EXPECT_EQ(camera.getBehavior(), FirstPerson);
     EXPECT_FALSE(flightModeEnabled);
     EXPECT_FLOAT_EQ(camera.getRotationSpeed(), 0.3f);
     EXPECT_FLOAT_EQ(camera.getProjectionMatrix()(1, 1), 4.0f / 3.0f);
     EXPECT_FLOAT_EQ(camera.getProjectionMatrix()(2, 2), 16.0f / 9.0f);
-    expectNear(cameraBoundsMin, {-8.0f, 1.0f, -8.0f}, 0.0f);
-    expectNear(cameraBoundsMax, {8.0f, 4.0f, 8.0f}, 0.0f);
+    expectVectorNear(cameraBoundsMin, {-8.0f, 1.0f, -8.0f}, 0.0f);
+    expectVectorNear(cameraBoundsMax, {8.0f, 4.0f, 8.0f}, 0.0f);
 }
 
 TEST_F(CameraDrivingTest, FirstPersonMouseTurnsByMotionTimesRotationSpeed) {
     frame(SIXTEENTH, 10, 0);
-    expectNear(camera.getZAxis(), {sinDegrees(3.0f), 0.0f, cosDegrees(3.0f)});
+    expectVectorNear(camera.getZAxis(), {sinDegrees(3.0f), 0.0f, cosDegrees(3.0f)}, NEAR);
 
     // Toward the user looks down.
     frame(SIXTEENTH, 0, 10);
@@ -128,8 +123,8 @@ TEST_F(CameraDrivingTest, LeavingFlightLevelsTheCameraAtTheStartHeight) {
     const Vector3 zBefore = camera.getZAxis();
     setFlightMode(true);
     EXPECT_EQ(camera.getBehavior(), Flight);
-    expectNear(camera.getPosition(), {0.0f, 1.0f, 0.0f});
-    expectNear(camera.getZAxis(), zBefore);
+    expectVectorNear(camera.getPosition(), {0.0f, 1.0f, 0.0f}, NEAR);
+    expectVectorNear(camera.getZAxis(), zBefore, NEAR);
 
     frame(SIXTEENTH, 100, -50);  // banks 30 degrees and pitches
     camera.setPosition({2.0f, 3.5f, -1.0f});
@@ -139,24 +134,24 @@ TEST_F(CameraDrivingTest, LeavingFlightLevelsTheCameraAtTheStartHeight) {
     setFlightMode(false);
     EXPECT_EQ(camera.getBehavior(), FirstPerson);
     EXPECT_NEAR(camera.getXAxis().y, 0.0f, NEAR);
-    expectNear(camera.getZAxis(), viewingDirection);
-    expectNear(camera.getPosition(), {2.0f, 1.0f, -1.0f});
+    expectVectorNear(camera.getZAxis(), viewingDirection, NEAR);
+    expectVectorNear(camera.getPosition(), {2.0f, 1.0f, -1.0f}, NEAR);
 }
 
 TEST_F(CameraDrivingTest, SidewaysKeysYawInFlightWithoutStrafing) {
     setFlightMode(true);
     pressKey(DIK_D);
     frames(4, 0.125f);
-    expectNear(camera.getZAxis(), {sinDegrees(50.0f), 0.0f, cosDegrees(50.0f)});
-    expectNear(camera.getPosition(), {0.0f, 1.0f, 0.0f});
+    expectVectorNear(camera.getZAxis(), {sinDegrees(50.0f), 0.0f, cosDegrees(50.0f)}, NEAR);
+    expectVectorNear(camera.getPosition(), {0.0f, 1.0f, 0.0f}, NEAR);
     EXPECT_EQ(camera.getCurrentVelocity().x, 0.0f);
 }
 
 TEST_F(CameraDrivingTest, MouseTowardTheUserRaisesTheNoseInFlight) {
     setFlightMode(true);
     frame(SIXTEENTH, 0, 10);
-    expectNear(camera.getZAxis(), {0.0f, sinDegrees(3.0f), cosDegrees(3.0f)});
-    expectNear(camera.getXAxis(), {1.0f, 0.0f, 0.0f});
+    expectVectorNear(camera.getZAxis(), {0.0f, sinDegrees(3.0f), cosDegrees(3.0f)}, NEAR);
+    expectVectorNear(camera.getXAxis(), {1.0f, 0.0f, 0.0f}, NEAR);
 }
 
 TEST_F(CameraDrivingTest, InvertedMousePitchesTheOtherWayInBothBehaviours) {
@@ -167,17 +162,17 @@ TEST_F(CameraDrivingTest, InvertedMousePitchesTheOtherWayInBothBehaviours) {
     // Flight lowers the nose by as much, which levels the view again.
     setFlightMode(true);
     frame(SIXTEENTH, 0, 10);
-    expectNear(camera.getZAxis(), {0.0f, 0.0f, 1.0f});
+    expectVectorNear(camera.getZAxis(), {0.0f, 0.0f, 1.0f}, NEAR);
     // Sideways motion is not inverted.
     frame(SIXTEENTH, 10, 0);
-    expectNear(camera.getXAxis(), {cosDegrees(3.0f), -sinDegrees(3.0f), 0.0f});
+    expectVectorNear(camera.getXAxis(), {cosDegrees(3.0f), -sinDegrees(3.0f), 0.0f}, NEAR);
 }
 
 TEST_F(CameraDrivingTest, SidewaysMouseRollsInFlightWithoutYawing) {
     setFlightMode(true);
     frame(SIXTEENTH, 10, 0);
-    expectNear(camera.getZAxis(), {0.0f, 0.0f, 1.0f});
-    expectNear(camera.getXAxis(), {cosDegrees(3.0f), -sinDegrees(3.0f), 0.0f});
+    expectVectorNear(camera.getZAxis(), {0.0f, 0.0f, 1.0f}, NEAR);
+    expectVectorNear(camera.getXAxis(), {cosDegrees(3.0f), -sinDegrees(3.0f), 0.0f}, NEAR);
 }
 
 TEST_F(CameraDrivingTest, NewlyPressedMovementStopsOnlyItsOwnAxis) {
@@ -187,14 +182,14 @@ TEST_F(CameraDrivingTest, NewlyPressedMovementStopsOnlyItsOwnAxis) {
     Keyboard::instance().update();
     Vector3 direction;
     movementDirectionFromKeys(direction);
-    expectNear(direction, {1.0f, 0.0f, 1.0f}, 0.0f);
-    expectNear(camera.getCurrentVelocity(), {0.0f, 0.0f, 2.0f}, 0.0f);
+    expectVectorNear(direction, {1.0f, 0.0f, 1.0f}, 0.0f);
+    expectVectorNear(camera.getCurrentVelocity(), {0.0f, 0.0f, 2.0f}, 0.0f);
 
     // Both keys of a movement count once.
     pressKey(DIK_UP);
     Keyboard::instance().update();
     movementDirectionFromKeys(direction);
-    expectNear(direction, {1.0f, 0.0f, 1.0f}, 0.0f);
+    expectVectorNear(direction, {1.0f, 0.0f, 1.0f}, 0.0f);
 }
 
 // Every reset is built from the velocity read at the start of the frame: the right row's
@@ -206,8 +201,8 @@ TEST_F(CameraDrivingTest, ForwardAndRightFirstPressedTogetherCancelOnlyTheSidewa
     Keyboard::instance().update();
     Vector3 direction;
     movementDirectionFromKeys(direction);
-    expectNear(direction, {1.0f, 0.0f, 1.0f}, 0.0f);
-    expectNear(camera.getCurrentVelocity(), {0.0f, 0.25f, -1.5f}, 0.0f);
+    expectVectorNear(direction, {1.0f, 0.0f, 1.0f}, 0.0f);
+    expectVectorNear(camera.getCurrentVelocity(), {0.0f, 0.25f, -1.5f}, 0.0f);
 }
 
 struct MovementKey {
@@ -241,20 +236,20 @@ TEST_P(MovementKeyTest, PushesItsAxisAndStopsItOnlyWhenFirstPressed) {
 
     camera.setCurrentVelocity(moving);
     pressKey(movement.key);
-    expectNear(pushedDirection(), movement.step, 0.0f);
-    expectNear(camera.getCurrentVelocity(), stopped, 0.0f);
+    expectVectorNear(pushedDirection(), movement.step, 0.0f);
+    expectVectorNear(camera.getCurrentVelocity(), stopped, 0.0f);
 
     camera.setCurrentVelocity(moving);
-    expectNear(pushedDirection(), movement.step, 0.0f);
-    expectNear(camera.getCurrentVelocity(), moving, 0.0f);
+    expectVectorNear(pushedDirection(), movement.step, 0.0f);
+    expectVectorNear(camera.getCurrentVelocity(), moving, 0.0f);
 
     releaseKey(movement.key);
-    expectNear(pushedDirection(), {}, 0.0f);
-    expectNear(camera.getCurrentVelocity(), moving, 0.0f);
+    expectVectorNear(pushedDirection(), {}, 0.0f);
+    expectVectorNear(camera.getCurrentVelocity(), moving, 0.0f);
 
     pressKey(movement.key);
-    expectNear(pushedDirection(), movement.step, 0.0f);
-    expectNear(camera.getCurrentVelocity(), stopped, 0.0f);
+    expectVectorNear(pushedDirection(), movement.step, 0.0f);
+    expectVectorNear(camera.getCurrentVelocity(), stopped, 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachKey, MovementKeyTest,
@@ -312,7 +307,7 @@ TEST_F(CameraDrivingTest, LeftStickAndShouldersMoveAsTheMovementKeysDo) {
 TEST_F(CameraDrivingTest, RightStickLooksAsSteadyMouseMotion) {
     script().gamepads[0] = XINPUT_GAMEPAD{0, 0, 0, 0, 0, 32767, 0};
     frame(SIXTEENTH);
-    expectNear(camera.getZAxis(), {sinDegrees(7.5f), 0.0f, cosDegrees(7.5f)});
+    expectVectorNear(camera.getZAxis(), {sinDegrees(7.5f), 0.0f, cosDegrees(7.5f)}, NEAR);
 
     // Up on the stick looks up, as mouse motion away from the user does; inverted, it looks
     // down by as much, which levels the view again.

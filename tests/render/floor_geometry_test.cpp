@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "math/vector_checks.h"
+
 namespace {
 
 constexpr float NEAR = 1e-6f;
@@ -24,25 +26,6 @@ Quad generate(const QuadInput& in) {
     Quad quad;
     generateQuad(in.center, in.normal, in.up, in.width, in.height, in.uRepeat, in.vRepeat, quad.v);
     return quad;
-}
-
-void expectEq(const Vector3& actual, const Vector3& expected) {
-    EXPECT_EQ(actual.x, expected.x);
-    EXPECT_EQ(actual.y, expected.y);
-    EXPECT_EQ(actual.z, expected.z);
-}
-
-void expectEq(const Vector4& actual, const Vector4& expected) {
-    EXPECT_EQ(actual.x, expected.x);
-    EXPECT_EQ(actual.y, expected.y);
-    EXPECT_EQ(actual.z, expected.z);
-    EXPECT_EQ(actual.w, expected.w);
-}
-
-void expectNear(const Vector3& actual, const Vector3& expected) {
-    EXPECT_NEAR(actual.x, expected.x, NEAR);
-    EXPECT_NEAR(actual.y, expected.y, NEAR);
-    EXPECT_NEAR(actual.z, expected.z, NEAR);
 }
 
 Vector3 unit(const Vector3& v) {
@@ -67,11 +50,11 @@ TEST(GenerateQuad, TheFloorIsSixExactVertices) {
     const Quad floor = generate({});
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        expectEq(floor.v[i].pos, expected[i].pos);
+        expectVectorEq(floor.v[i].pos, expected[i].pos);
         EXPECT_EQ(floor.v[i].texCoord.x, expected[i].u);
         EXPECT_EQ(floor.v[i].texCoord.y, expected[i].v);
-        expectEq(floor.v[i].normal, {0, 1, 0});
-        expectEq(floor.v[i].tangent, {1, 0, 0, 1});
+        expectVectorEq(floor.v[i].normal, {0, 1, 0});
+        expectVectorEq(floor.v[i].tangent, {1, 0, 0, 1});
     }
 }
 
@@ -96,7 +79,7 @@ TEST(GenerateQuad, FacesTheNormalWithTangentsAlongU) {
         for (int first : {0, 3}) {
             const FloorVertex* tri = quad.v + first;
             const Vector3 facing = cross(tri[1].pos - tri[0].pos, tri[2].pos - tri[0].pos);
-            expectNear(unit(facing), normal);
+            expectVectorNear(unit(facing), normal, NEAR);
 
             const Vector4& tangent = tri[0].tangent;
             EXPECT_EQ(tri[1].tangent.x, tangent.x);
@@ -106,8 +89,8 @@ TEST(GenerateQuad, FacesTheNormalWithTangentsAlongU) {
             EXPECT_EQ(tangent.w, 1.0f);
         }
         // Vertex 1 lies uRepeat further along u than vertex 0, at the same v.
-        expectNear(xyz(quad.v[0].tangent), unit(quad.v[1].pos - quad.v[0].pos));
-        expectNear(xyz(quad.v[3].tangent), unit(quad.v[5].pos - quad.v[3].pos));
+        expectVectorNear(xyz(quad.v[0].tangent), unit(quad.v[1].pos - quad.v[0].pos), NEAR);
+        expectVectorNear(xyz(quad.v[3].tangent), unit(quad.v[5].pos - quad.v[3].pos), NEAR);
     }
 }
 
@@ -115,11 +98,11 @@ TEST(GenerateQuad, UsesTheInputsAtTheLengthTheyHave) {
     QuadInput input;
     input.normal = {0, 2, 0};
     const Quad quad = generate(input);
-    expectEq(quad.v[0].pos, {-16, 0, 8});
-    expectEq(quad.v[5].pos, {16, 0, -8});
+    expectVectorEq(quad.v[0].pos, {-16, 0, 8});
+    expectVectorEq(quad.v[5].pos, {16, 0, -8});
     for (const FloorVertex& vertex : quad.v) {
-        expectEq(vertex.normal, {0, 2, 0});
-        expectEq(vertex.tangent, {1, 0, 0, 1});
+        expectVectorEq(vertex.normal, {0, 2, 0});
+        expectVectorEq(vertex.tangent, {1, 0, 0, 1});
     }
 }
 
@@ -128,17 +111,17 @@ TEST(GenerateQuad, WidthRunsAcrossAndHeightAlongUp) {
     input.width = 16;
     input.height = 4;
     const Quad quad = generate(input);
-    expectEq(quad.v[0].pos, {-8, 0, 2});
-    expectEq(quad.v[1].pos, {8, 0, 2});
-    expectEq(quad.v[2].pos, {-8, 0, -2});
-    expectEq(quad.v[5].pos, {8, 0, -2});
+    expectVectorEq(quad.v[0].pos, {-8, 0, 2});
+    expectVectorEq(quad.v[1].pos, {8, 0, 2});
+    expectVectorEq(quad.v[2].pos, {-8, 0, -2});
+    expectVectorEq(quad.v[5].pos, {8, 0, -2});
 }
 
 TEST(GenerateQuad, AMirroredMappingFlipsTangentAndHandedness) {
     QuadInput input;
     input.uRepeat = -8;
     for (const FloorVertex& vertex : generate(input).v) {
-        expectEq(vertex.tangent, {-1, 0, 0, -1});
+        expectVectorEq(vertex.tangent, {-1, 0, 0, -1});
     }
 }
 
@@ -162,7 +145,7 @@ TEST(GenerateQuad, ADegenerateMappingFallsBackToTheXAxis) {
         input.up = c.up;
         input.uRepeat = 0;
         for (const FloorVertex& vertex : generate(input).v) {
-            expectEq(vertex.tangent, {1, 0, 0, c.handedness});
+            expectVectorEq(vertex.tangent, {1, 0, 0, c.handedness});
         }
     }
 }
@@ -171,7 +154,7 @@ TEST(ComputeTangent, AHandednessProductOfExactlyZeroIsPositive) {
     // The normal lies along the tangent, so normal x tangent is the zero vector.
     const Vector4 tangent =
         computeTangent({0, 0, 0}, {2, 0, 0}, {0, 0, -2}, {0, 0}, {1, 0}, {0, 1}, {1, 0, 0});
-    expectEq(tangent, {1, 0, 0, 1});
+    expectVectorEq(tangent, {1, 0, 0, 1});
 }
 
 TEST(ComputeTangent, IgnoresHowFarTheTextureAndTheTriangleStretch) {

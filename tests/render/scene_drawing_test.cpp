@@ -15,6 +15,7 @@
 #include "camera/camera.h"
 #include "gfx/device.h"
 #include "gfx/scene_resources.h"
+#include "math/vector_checks.h"
 #include "platform/scripted/script.h"
 
 using ::testing::ElementsAre;
@@ -62,12 +63,6 @@ void expectColor(const Color4& actual, const Color4& expected) {
     EXPECT_EQ(actual.a, expected.a);
 }
 
-void expectVector(const Vector3& actual, const Vector3& expected) {
-    EXPECT_EQ(actual.x, expected.x);
-    EXPECT_EQ(actual.y, expected.y);
-    EXPECT_EQ(actual.z, expected.z);
-}
-
 Matrix4 product(const Matrix4& a, const Matrix4& b) {
     Matrix4 result;
     for (int row = 1; row <= 4; ++row) {
@@ -93,9 +88,9 @@ float largestDifference(const Matrix4& a, const Matrix4& b) {
 }  // namespace
 
 TEST_F(SceneDrawing, TheLightIsPlacedFromItsRadiusBeforeTheProgramStarts) {
-    expectVector(LIGHT_POS, {0.0f, 8.0f, 0.0f});
-    expectVector(light.pos, LIGHT_POS);
-    expectVector(light.dir, {0.0f, -1.0f, 0.0f});
+    expectVectorEq(LIGHT_POS, {0.0f, 8.0f, 0.0f});
+    expectVectorEq(light.pos, LIGHT_POS);
+    expectVectorEq(light.dir, {0.0f, -1.0f, 0.0f});
     EXPECT_EQ(light.radius, 16.0f);
 }
 
@@ -128,10 +123,10 @@ TEST_F(SceneDrawing, TheEffectReceivesTheLightMaterialAndCameraValues) {
     D3DXMatrixIdentity(&identity);
     EXPECT_EQ(largestDifference(received<Matrix4>("worldMatrix"), identity), 0.0f);
     EXPECT_EQ(largestDifference(received<Matrix4>("worldInverseTransposeMatrix"), identity), 0.0f);
-    expectVector(received<Vector3>("cameraPos"), {1.5f, 2.0f, -3.0f});
+    expectVectorEq(received<Vector3>("cameraPos"), {1.5f, 2.0f, -3.0f});
     expectColor(received<Color4>("globalAmbient"), {0, 0, 0, 1});
-    expectVector(received<Vector3>("light.dir"), {0, -1, 0});
-    expectVector(received<Vector3>("light.pos"), {0, 8, 0});
+    expectVectorEq(received<Vector3>("light.dir"), {0, -1, 0});
+    expectVectorEq(received<Vector3>("light.pos"), {0, 8, 0});
     for (const char* color : {"light.ambient", "light.diffuse", "light.specular"}) {
         SCOPED_TRACE(color);
         expectColor(received<Color4>(color), {1, 1, 1, 1});

@@ -129,23 +129,6 @@ void writeFailureReasons() {
     state->failureReasons.clear();
 }
 
-static LPARAM sizeParameter(int width, int height) {
-    return static_cast<LPARAM>((static_cast<DWORD>(height & 0xFFFF) << 16) |
-                               static_cast<DWORD>(width & 0xFFFF));
-}
-
-static void postClientSizeIfChanged(NativeBackend& backend, NativeWindow& window) {
-    int width = 0;
-    int height = 0;
-    clientSize(window, width, height);
-    if (width == window.reportedWidth && height == window.reportedHeight) {
-        return;
-    }
-    window.reportedWidth = width;
-    window.reportedHeight = height;
-    postMessage(backend, windowHandle(window), WM_SIZE, 0, sizeParameter(width, height));
-}
-
 static void translateWindowEvent(NativeBackend& backend, NativeWindow& window,
                                  const SDL_WindowEvent& event) {
     const HWND handle = windowHandle(window);
@@ -161,12 +144,12 @@ static void translateWindowEvent(NativeBackend& backend, NativeWindow& window,
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             keepWithinClientSizeLimit(window);
-            postClientSizeIfChanged(backend, window);
+            postClientSize(backend, window, backend.clientSize());
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED:
-            postClientSizeIfChanged(backend, window);
+            postClientSize(backend, window, backend.clientSize());
             break;
         case SDL_WINDOWEVENT_CLOSE:
             postMessage(backend, handle, WM_CLOSE, 0, 0);
@@ -236,7 +219,11 @@ NativeBackend* nativeBackend() {
     return state;
 }
 
-NativeBackend* startNativeBackend() {
+WindowSystem* windowSystem() {
+    return state;
+}
+
+WindowSystem* startWindowSystem() {
     if (state == nullptr && startVideo()) {
         state = new NativeBackend();
         SDL_AddEventWatch(countPress, state);
@@ -244,7 +231,7 @@ NativeBackend* startNativeBackend() {
     return state;
 }
 
-void stopNativeBackend() {
+void stopWindowSystem() {
     if (state == nullptr) {
         return;
     }
@@ -260,47 +247,13 @@ void stopNativeBackend() {
 }
 
 NativeWindow* nativeWindow(HWND handle) {
-    if (state == nullptr || !state->windowCreated || state->window.destroyed ||
-        handle != windowHandle(state->window)) {
-        return nullptr;
-    }
-    return &state->window;
+    return liveWindow(handle) != nullptr ? &state->window : nullptr;
 }
 
-HWND windowHandle(NativeWindow& window) {
-    return reinterpret_cast<HWND>(&window);
-}
-
-void postMessage(NativeBackend& backend, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    backend.messages.post(window, message, wParam, lParam, SDL_GetTicks());
-}
-
-LRESULT sendMessage(NativeWindow& window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return window.procedure(windowHandle(window), message, wParam, lParam);
-}
-
-void clientSize(const NativeWindow& window, int& width, int& height) {
-    if ((SDL_GetWindowFlags(window.sdlWindow) & SDL_WINDOW_MINIMIZED) != 0) {
-        width = 0;
-        height = 0;
-        return;
-    }
-    SDL_GetWindowSizeInPixels(window.sdlWindow, &width, &height);
-}
-
-void reportClientSize(NativeWindow& window, int width, int height) {
-    if (width == window.reportedWidth && height == window.reportedHeight) {
-        return;
-    }
-    window.reportedWidth = width;
-    window.reportedHeight = height;
-    sendMessage(window, WM_SIZE, 0, sizeParameter(width, height));
-}
-
-void pumpEvents(NativeBackend& backend) {
+void NativeBackend::pumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-        translateEvent(backend, event);
+        translateEvent(*this, event);
     }
 }
 
@@ -351,7 +304,7 @@ bool leaveDesktopFullScreen(NativeWindow& window) {
     if (SDL_SetWindowFullscreen(window.sdlWindow, 0) != 0) {
         return false;
     }
-    const RECT& rect = window.windowedRect;
+    const RECT& rect = window.rect;
     SDL_SetWindowBordered(window.sdlWindow,
                           (window.style & WS_CAPTION) != 0 ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowSize(window.sdlWindow, rect.right - rect.left, rect.bottom - rect.top);

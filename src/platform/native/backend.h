@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: Zlib
 #pragma once
 
-// The native backend's state: SDL's video subsystem, the one window class, the one window
-// and the message queue. Native-internal: app code never includes this.
-//
-// The state is made by the first call that needs the video subsystem (RegisterClassExA) and
-// freed by UnregisterClassA; calls made outside that span fail the way their declarations
-// say.
+// The native backend's state: SDL's video subsystem under the shared window functions
+// (platform/common/window_system.h), the input counts the devices read, and the game
+// controllers. Native-internal: app code never includes this.
 
 #include <SDL.h>
 
@@ -15,22 +12,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/common/message_queue.h"
+#include "platform/common/window_system.h"
 #include "platform/native/press_latch.h"
 #include "platform/window.h"
 #include "platform/xinput.h"
 
-struct NativeWindow {
+struct NativeWindow : ProgramWindow {
     SDL_Window* sdlWindow = nullptr;
-    WNDPROC procedure = nullptr;
-    DWORD style = 0;
-    DWORD exStyle = 0;
-    bool destroyed = false;
-    // The outer rectangle last asked for while windowed, put back on leaving full screen.
-    RECT windowedRect = {};
-    // The client size the window procedure was last told about in WM_SIZE.
-    int reportedWidth = -1;
-    int reportedHeight = -1;
 };
 
 // One game controller slot. Its button presses are counted as SDL queues them, as the
@@ -44,17 +32,11 @@ struct NativeController {
     std::array<PressLatch, SDL_CONTROLLER_BUTTON_MAX> latches = {};
 };
 
-struct NativeBackend {
-    std::string className;
-    WNDCLASSEXA windowClass = {};
-    bool classRegistered = false;
+class NativeBackend final : public WindowSystem {
+  public:
+    NativeBackend() = default;
+
     NativeWindow window;
-    bool windowCreated = false;
-    MessageQueue messages;
-    // Bumped on every focus loss, so input devices can tell they lost their acquisition.
-    unsigned focusLosses = 0;
-    // Wheel motion in 120ths of a notch since the mouse's last read, away from the user > 0.
-    long wheel = 0;
     // Why the last loads failed, one line each, written to stderr under the next message
     // box's text: the box says what failed, these lines say why.
     std::vector<std::string> failureReasons;
@@ -68,35 +50,40 @@ struct NativeBackend {
     std::array<NativeController, XUSER_MAX_COUNT> controllers = {};
     bool controllersTried = false;
     bool controllersStarted = false;
+
+    // The window system (window.cpp).
+    ProgramWindow& programWindow() override { return window; }
+    DWORD messageTime() override;
+    void messagePosted() override {}
+    bool makeWindow(LPCSTR title, DWORD style, const RECT& rect) override;
+    void discardWindow() override;
+    void hideDestroyedWindow() override;
+    ClientSize clientSize() override;
+    RECT windowRect() override;
+    ClientSize placeWindow(const RECT& rect) override;
+    void applyFrame() override;
+    void applyStacking(HWND insertAfter) override;
+    bool isShown() override;
+    void showWindow(int command) override;
+    void revealWindow() override;
+    bool isActive() override;
+    void pumpEvents() override;
+    bool yieldForEvents() override { return false; }
+    bool waitForEvent() override;
+    std::optional<DesktopMode> desktopMode() override;
 };
 
 // The running backend, or null outside RegisterClassExA ... UnregisterClassA.
 NativeBackend* nativeBackend();
-// Starts SDL's video subsystem and makes the state; null (with the reason on stderr) when
-// no video driver that shows windows can be had.
-NativeBackend* startNativeBackend();
-void stopNativeBackend();
 
 // The live window behind a handle, or null for any other handle or a destroyed window.
 NativeWindow* nativeWindow(HWND handle);
-HWND windowHandle(NativeWindow& window);
 
 // Writes the reasons noteFailureReason kept to stderr, oldest first, and forgets them.
 void writeFailureReasons();
 
-// Queues a message for PeekMessageA, stamped with the time it was posted.
-void postMessage(NativeBackend& backend, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Calls the window procedure at once, as the system does for sent messages.
-LRESULT sendMessage(NativeWindow& window, UINT message, WPARAM wParam, LPARAM lParam);
-// Sends WM_SIZE with this client size unless the window procedure was last told the same.
-void reportClientSize(NativeWindow& window, int width, int height);
-void clientSize(const NativeWindow& window, int& width, int& height);
-
 // Closes the game controllers still open.
 void closeControllers(NativeBackend& backend);
-
-// Moves SDL's events into the message queue.
-void pumpEvents(NativeBackend& backend);
 
 bool windowHasFocus(const NativeWindow& window);
 // The client area is within clientSizeLimit (size_limits.h). keepWithinClientSizeLimit sizes

@@ -71,11 +71,6 @@ EM_JS(int, jsKeyLabel, (const char* code, char* buffer, int size), {
 });
 // clang-format on
 
-static LPARAM sizeParameter(int width, int height) {
-    return static_cast<LPARAM>((static_cast<DWORD>(height & 0xFFFF) << 16) |
-                               static_cast<DWORD>(width & 0xFFFF));
-}
-
 static bool windowLive(const WebBackend& backend) {
     return backend.windowCreated && !backend.window.destroyed;
 }
@@ -301,7 +296,11 @@ WebBackend* webBackend() {
     return state;
 }
 
-WebBackend* startWebBackend() {
+WindowSystem* windowSystem() {
+    return state;
+}
+
+WindowSystem* startWindowSystem() {
     if (state == nullptr) {
         state = new WebBackend();
         state->focused = jsPageFocused() != 0;
@@ -312,7 +311,7 @@ WebBackend* startWebBackend() {
     return state;
 }
 
-void stopWebBackend() {
+void stopWindowSystem() {
     if (state == nullptr) {
         return;
     }
@@ -328,33 +327,27 @@ void stopWebBackend() {
 }
 
 WebWindow* webWindow(HWND handle) {
-    if (state == nullptr || !windowLive(*state) || handle != windowHandle(state->window)) {
-        return nullptr;
-    }
-    return &state->window;
+    return liveWindow(handle) != nullptr ? &state->window : nullptr;
 }
 
-HWND windowHandle(WebWindow& window) {
-    return reinterpret_cast<HWND>(&window);
+DWORD WebBackend::messageTime() {
+    return static_cast<DWORD>(emscripten_get_now());
 }
 
-void postMessage(WebBackend& backend, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    backend.messages.post(window, message, wParam, lParam,
-                          static_cast<DWORD>(emscripten_get_now()));
+void WebBackend::messagePosted() {
     jsWake();
 }
 
-LRESULT sendMessage(WebWindow& window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return window.procedure(windowHandle(window), message, wParam, lParam);
+// Hands control to the browser once, which shows the frame just drawn and delivers the page's
+// events.
+bool WebBackend::yieldForEvents() {
+    emscripten_sleep(0);
+    return true;
 }
 
-void reportClientSize(WebWindow& window, int width, int height) {
-    if (width == window.reportedWidth && height == window.reportedHeight) {
-        return;
-    }
-    window.reportedWidth = width;
-    window.reportedHeight = height;
-    sendMessage(window, WM_SIZE, 0, sizeParameter(width, height));
+bool WebBackend::waitForEvent() {
+    jsWaitForEvent();
+    return true;
 }
 
 void sizeCanvas(int width, int height) {
@@ -413,13 +406,5 @@ EMSCRIPTEN_WEBGL_CONTEXT_HANDLE adapterContext(WebBackend& backend) {
 
 int keyLabel(BYTE scanCode, char* buffer, int size) {
     const char* code = browserCodeOfScanCode(scanCode);
-    return code != nullptr && size > 0 ? jsKeyLabel(code, buffer, size) : 0;
-}
-
-void yieldToBrowser() {
-    emscripten_sleep(0);
-}
-
-void waitForEvent() {
-    jsWaitForEvent();
+    return code != nullptr ? jsKeyLabel(code, buffer, size) : 0;
 }

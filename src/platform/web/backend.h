@@ -12,49 +12,34 @@
 #include <emscripten/html5.h>
 
 #include <array>
-#include <string>
 
-#include "platform/common/message_queue.h"
+#include "platform/common/window_system.h"
 #include "platform/window.h"
 
-struct WebWindow {
-    WNDPROC procedure = nullptr;
-    DWORD style = 0;
-    DWORD exStyle = 0;
-    bool destroyed = false;
+struct WebWindow : ProgramWindow {
     bool shown = false;
-    // The outer rectangle last asked for; the canvas takes its size, the page places it.
-    RECT rect = {};
-    // The client size the window procedure was last told about in WM_SIZE.
-    int reportedWidth = -1;
-    int reportedHeight = -1;
 };
 
-struct WebBackend {
-    std::string className;
-    WNDCLASSEXA windowClass = {};
-    bool classRegistered = false;
+class WebBackend final : public WindowSystem {
+  public:
+    WebBackend() = default;
+
     WebWindow window;
-    bool windowCreated = false;
-    MessageQueue messages;
     // The page has the focus and is shown; both make the window active.
     bool focused = false;
     bool visible = false;
     bool activeReported = false;
-    // Bumped on every focus loss and every loss of the pointer lock, so input devices can tell
-    // they lost their acquisition.
-    unsigned focusLosses = 0;
+    // Bumped on every loss of the pointer lock, which an exclusive mouse loses its
+    // acquisition with.
     unsigned pointerLockLosses = 0;
     bool pointerLocked = false;
     // Keys by scan code: down now, and pressed since the keyboard's last read, so a tap
     // between two frames is still seen once.
     std::array<bool, 256> keysDown = {};
     std::array<bool, 256> keysPressed = {};
-    // Relative motion and wheel (120 per notch, away from the user > 0) since the mouse's
-    // last read; buttons as the keys are.
+    // Relative motion since the mouse's last read; buttons as the keys are.
     long motionX = 0;
     long motionY = 0;
-    long wheel = 0;
     std::array<bool, 4> buttonsDown = {};
     std::array<bool, 4> buttonsPressed = {};
     // The adapter: one WebGL 2 context on the canvas, made on first use.
@@ -69,6 +54,27 @@ struct WebBackend {
     bool fullScreenTaken = false;
     // Bumped each time the browser takes the context away (webglcontextlost).
     unsigned contextLosses = 0;
+
+    // The window system (window.cpp).
+    ProgramWindow& programWindow() override { return window; }
+    DWORD messageTime() override;
+    void messagePosted() override;
+    bool makeWindow(LPCSTR title, DWORD style, const RECT& rect) override;
+    void discardWindow() override;
+    void hideDestroyedWindow() override;
+    ClientSize clientSize() override;
+    RECT windowRect() override;
+    ClientSize placeWindow(const RECT& rect) override;
+    void applyFrame() override {}
+    void applyStacking(HWND) override {}
+    bool isShown() override;
+    void showWindow(int command) override;
+    void revealWindow() override;
+    bool isActive() override;
+    void pumpEvents() override {}
+    bool yieldForEvents() override;
+    bool waitForEvent() override;
+    std::optional<DesktopMode> desktopMode() override;
 };
 
 // The canvas the page gives the program.
@@ -76,18 +82,10 @@ inline constexpr const char* CANVAS_TARGET = "#canvas";
 
 // The running backend, or null outside RegisterClassExA ... UnregisterClassA.
 WebBackend* webBackend();
-// Makes the state and listens to the page's events.
-WebBackend* startWebBackend();
-void stopWebBackend();
 
 // The live window behind a handle, or null for any other handle or a destroyed window.
 WebWindow* webWindow(HWND handle);
-HWND windowHandle(WebWindow& window);
 
-void postMessage(WebBackend& backend, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT sendMessage(WebWindow& window, UINT message, WPARAM wParam, LPARAM lParam);
-// Sends WM_SIZE with this client size unless the window procedure was last told the same.
-void reportClientSize(WebWindow& window, int width, int height);
 // Posts WM_ACTIVATE when the window's activity (shown, focused, page visible) changed.
 void reportActivation(WebBackend& backend);
 
@@ -103,12 +101,3 @@ void leaveFullScreen();
 
 // The WebGL 2 context, made current; 0 when the browser offers none.
 EMSCRIPTEN_WEBGL_CONTEXT_HANDLE adapterContext(WebBackend& backend);
-
-// The label the page's keyboard layout gives a scan code's key, written null-terminated;
-// its length, 0 for a key without one.
-int keyLabel(BYTE scanCode, char* buffer, int size);
-
-// Lets the browser run: show the last frame and deliver events.
-void yieldToBrowser();
-// Suspends the program until an event posts a message.
-void waitForEvent();

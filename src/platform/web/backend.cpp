@@ -255,41 +255,28 @@ static EM_BOOL onContextRestored(int, const void*, void*) {
     return EM_FALSE;
 }
 
-static void listen() {
+// The page's events the backend follows; listening stops with the backend.
+static void listen(bool on) {
     const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
     const char* document = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
-    emscripten_set_focus_callback(window, nullptr, EM_FALSE, onFocus);
-    emscripten_set_blur_callback(window, nullptr, EM_FALSE, onFocus);
-    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
-    emscripten_set_keydown_callback(window, nullptr, EM_FALSE, onKey);
-    emscripten_set_keyup_callback(window, nullptr, EM_FALSE, onKey);
-    emscripten_set_mousedown_callback(CANVAS_TARGET, nullptr, EM_FALSE, onMouseButton);
-    emscripten_set_mouseup_callback(document, nullptr, EM_FALSE, onMouseButton);
-    emscripten_set_mousemove_callback(document, nullptr, EM_FALSE, onMouseMove);
-    emscripten_set_wheel_callback(CANVAS_TARGET, nullptr, EM_FALSE, onWheel);
-    emscripten_set_pointerlockchange_callback(document, nullptr, EM_FALSE, onPointerLock);
-    emscripten_set_fullscreenchange_callback(document, nullptr, EM_FALSE, onFullScreenChange);
-    emscripten_set_webglcontextlost_callback(CANVAS_TARGET, nullptr, EM_FALSE, onContextLost);
+    emscripten_set_focus_callback(window, nullptr, EM_FALSE, on ? onFocus : nullptr);
+    emscripten_set_blur_callback(window, nullptr, EM_FALSE, on ? onFocus : nullptr);
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, on ? onVisibility : nullptr);
+    emscripten_set_keydown_callback(window, nullptr, EM_FALSE, on ? onKey : nullptr);
+    emscripten_set_keyup_callback(window, nullptr, EM_FALSE, on ? onKey : nullptr);
+    emscripten_set_mousedown_callback(CANVAS_TARGET, nullptr, EM_FALSE,
+                                      on ? onMouseButton : nullptr);
+    emscripten_set_mouseup_callback(document, nullptr, EM_FALSE, on ? onMouseButton : nullptr);
+    emscripten_set_mousemove_callback(document, nullptr, EM_FALSE, on ? onMouseMove : nullptr);
+    emscripten_set_wheel_callback(CANVAS_TARGET, nullptr, EM_FALSE, on ? onWheel : nullptr);
+    emscripten_set_pointerlockchange_callback(document, nullptr, EM_FALSE,
+                                              on ? onPointerLock : nullptr);
+    emscripten_set_fullscreenchange_callback(document, nullptr, EM_FALSE,
+                                             on ? onFullScreenChange : nullptr);
+    emscripten_set_webglcontextlost_callback(CANVAS_TARGET, nullptr, EM_FALSE,
+                                             on ? onContextLost : nullptr);
     emscripten_set_webglcontextrestored_callback(CANVAS_TARGET, nullptr, EM_FALSE,
-                                                 onContextRestored);
-}
-
-static void stopListening() {
-    const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
-    const char* document = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
-    emscripten_set_focus_callback(window, nullptr, EM_FALSE, nullptr);
-    emscripten_set_blur_callback(window, nullptr, EM_FALSE, nullptr);
-    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, nullptr);
-    emscripten_set_keydown_callback(window, nullptr, EM_FALSE, nullptr);
-    emscripten_set_keyup_callback(window, nullptr, EM_FALSE, nullptr);
-    emscripten_set_mousedown_callback(CANVAS_TARGET, nullptr, EM_FALSE, nullptr);
-    emscripten_set_mouseup_callback(document, nullptr, EM_FALSE, nullptr);
-    emscripten_set_mousemove_callback(document, nullptr, EM_FALSE, nullptr);
-    emscripten_set_wheel_callback(CANVAS_TARGET, nullptr, EM_FALSE, nullptr);
-    emscripten_set_pointerlockchange_callback(document, nullptr, EM_FALSE, nullptr);
-    emscripten_set_fullscreenchange_callback(document, nullptr, EM_FALSE, nullptr);
-    emscripten_set_webglcontextlost_callback(CANVAS_TARGET, nullptr, EM_FALSE, nullptr);
-    emscripten_set_webglcontextrestored_callback(CANVAS_TARGET, nullptr, EM_FALSE, nullptr);
+                                                 on ? onContextRestored : nullptr);
 }
 
 WebBackend* webBackend() {
@@ -306,7 +293,7 @@ WindowSystem* startWindowSystem() {
         state->focused = jsPageFocused() != 0;
         state->visible = jsPageVisible() != 0;
         jsReadKeyboardLayout();
-        listen();
+        listen(true);
     }
     return state;
 }
@@ -315,7 +302,7 @@ void stopWindowSystem() {
     if (state == nullptr) {
         return;
     }
-    stopListening();
+    listen(false);
     emscripten_exit_pointerlock();
     jsShowPointerHint(0);
     if (state->context != 0) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "vantorel_session.h"
+#include "waiting.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ TEST_F(KeyTapTest, ATwentyMillisecondEscapeTapEndsTheProgramAtFiveFramesASecond)
     startProgram(VANTOREL_SLOW_FRAMES, folder_);
     ASSERT_TRUE(waitForFirstFrame());
     xdotool({"keydown", "Escape", "sleep", "0.02", "keyup", "Escape"});
-    const std::optional<ExitStatus> status = program_->waitForExit(seconds(30));
-    ASSERT_TRUE(status) << "the program still ran 30 s after the tap";
+    const std::optional<ExitStatus> status = program_->waitForExit(WAIT_GUARD);
+    ASSERT_TRUE(status) << "the program still ran " << WAIT_GUARD.count() << " s after the tap";
     EXPECT_TRUE(status->exited && status->code == 0) << describe(*status);
     const double rate = framesPerSecond(programStderr());
     EXPECT_GT(rate, 0) << programStderr();

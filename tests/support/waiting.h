@@ -10,8 +10,9 @@
 #include <functional>
 #include <string>
 
-// Far beyond what a loaded machine needs: reaching it means the awaited thing never came.
-inline constexpr std::chrono::seconds WAIT_GUARD{30};
+// Far beyond what a loaded machine needs: reaching it means the awaited thing never came. At a
+// load of 90 on 15 cores, starting weston once took more than 30 s.
+inline constexpr std::chrono::seconds WAIT_GUARD{60};
 
 // Checks done() until it holds; fails naming what when the guard passes first.
 ::testing::AssertionResult waitFor(const std::string& what, const std::function<bool()>& done,

@@ -129,7 +129,63 @@ class Session {
   async waitForFrames(count) {
     const start = await this.presentedFrames();
     await this.page.waitForFunction(n => (Module.presentedFrames | 0) >= n,
-                                    { timeout: DEADLINE_MS, polling: 50 }, start + count);
+                                    { timeout: DEADLINE_MS, polling: 50 }, start + count)
+      .catch(async () => {
+        throw new Error(`waited ${DEADLINE_MS / 1000} s for ${count} frames after frame ` +
+                        `${start}: ${await this.pageState()}`);
+      });
+  }
+
+  canvasSize() {
+    return this.page.evaluate(() => `${Module.canvas.width} x ${Module.canvas.height}`);
+  }
+
+  async waitForCanvasSize(size, whose) {
+    await this.page.waitForFunction(
+      want => `${Module.canvas.width} x ${Module.canvas.height}` === want,
+      { timeout: DEADLINE_MS, polling: 50 }, size)
+      .catch(async () => {
+        throw new Error(`waited ${DEADLINE_MS / 1000} s for the canvas to take ${whose} size ` +
+                        `${size}: ${await this.pageState()}`);
+      });
+  }
+
+  // Records the page's full-screen changes from now on. The program's handler was added
+  // first, so it has run for every change recorded.
+  watchFullScreen() {
+    return this.page.evaluate(() => {
+      window.fullScreenChanges = [];
+      document.addEventListener('fullscreenchange', () =>
+        window.fullScreenChanges.push(!!document.fullscreenElement));
+    });
+  }
+
+  // Waits until the program has handled the change that brought the page into full screen
+  // (on) or out of it; changes alternate, so the last one recorded is the one waited for.
+  async waitForFullScreen(on) {
+    await this.page.waitForFunction(want => {
+      const changes = window.fullScreenChanges;
+      return changes.at(-1) === want && !!document.fullscreenElement === want;
+    }, { timeout: DEADLINE_MS, polling: 50 }, on)
+      .catch(async () => {
+        throw new Error(`waited ${DEADLINE_MS / 1000} s for the page to ${on ? 'enter' : 'leave'} ` +
+                        `full screen: ${await this.pageState()}`);
+      });
+  }
+
+  // What the page and the program are doing, for a wait that gave up: whether frames come
+  // (the program runs only while active), the canvas's size (the program's own full-screen
+  // state) and the browser's.
+  pageState() {
+    return this.page.evaluate(() => new Promise(resolve => {
+      const framesBefore = Module.presentedFrames | 0;
+      setTimeout(() => resolve(
+        `${(Module.presentedFrames | 0) - framesBefore} frames in the last second, ` +
+        `canvas ${Module.canvas.width} x ${Module.canvas.height}, ` +
+        `page ${document.fullscreenElement ? 'in' : 'out of'} full screen, ` +
+        `full-screen changes ${JSON.stringify(window.fullScreenChanges ?? [])}, ` +
+        `focus ${document.hasFocus()}, ${document.visibilityState}`), 1000);
+    })).catch(error => `no state: ${error.message}`);
   }
 
   // The page keeps a press until the program's next keyboard read, however short the tap.
@@ -236,45 +292,73 @@ test('holding W moves the view forward', async s => {
   }
 });
 
+// The program reads the keyboard once a frame, and at a few frames a second a brisk Alt+Enter
+// can have Alt read alone in one frame and be let go before the next reads the Enter. The keys
+// are the page's own events, the last three sent in one task so that no read comes between
+// them; the browser grants no full screen to such events, so the program's switch shows in the
+// canvas taking the screen's size and then its window's again.
+test('Alt+Enter with Alt let go before the program reads the Enter still switches', async s => {
+  const quickAltEnter = () => s.page.evaluate(() => new Promise(resolve => {
+    const send = (type, code, altKey) =>
+      window.dispatchEvent(new KeyboardEvent(type, { code, key: code, altKey, bubbles: true }));
+    send('keydown', 'AltLeft', true);
+    // The frame after the event reads the keyboard before it is presented.
+    const framesBefore = Module.presentedFrames | 0;
+    const sendTheRest = () => {
+      if ((Module.presentedFrames | 0) <= framesBefore) {
+        setTimeout(sendTheRest, 5);
+        return;
+      }
+      send('keydown', 'Enter', true);
+      send('keyup', 'Enter', true);
+      send('keyup', 'AltLeft', false);
+      resolve();
+    };
+    sendTheRest();
+  }));
+  const windowed = await s.canvasSize();
+  const screen = await s.page.evaluate(() => `${screen.width} x ${screen.height}`);
+  await quickAltEnter();
+  await s.waitForCanvasSize(screen, 'the screen\'s');
+  await quickAltEnter();
+  await s.waitForCanvasSize(windowed, 'the window\'s');
+});
+
 // The browser leaves full screen on its own when the user presses Escape there, a key the page
 // never sees. The program is told as a full-screen window that loses full screen is told: it
 // is deactivated until the user's next click gives full screen back. Its own state stays full
-// screen throughout, so Alt+Enter afterwards brings back the window it had.
+// screen throughout, so Alt+Enter afterwards brings back the window it had. Each step waits
+// until the program has handled the change the step before made.
 test('full screen the browser left comes back with a click, then Alt+Enter restores the window',
      async s => {
-  const canvasSize = () => s.page.evaluate(() => `${Module.canvas.width} x ${Module.canvas.height}`);
-  const waitForFullScreen = on => s.page.waitForFunction(
-    want => !!document.fullscreenElement === want, { timeout: DEADLINE_MS, polling: 50 }, on)
-    .catch(() => {
-      throw new Error(`waited ${DEADLINE_MS / 1000} s for the page to ${on ? 'enter' : 'leave'} ` +
-                      'full screen');
-    });
   const altEnter = async () => {
     await s.page.keyboard.down('Alt');
     await s.press('Enter');
     await s.page.keyboard.up('Alt');
   };
-  const windowed = await canvasSize();
+  const windowed = await s.canvasSize();
+  await s.watchFullScreen();
   await altEnter();
-  await waitForFullScreen(true);
+  await s.waitForFullScreen(true);
   await s.page.evaluate(() => document.exitFullscreen());
-  await waitForFullScreen(false);
+  await s.waitForFullScreen(false);
   await s.page.click('#canvas');
-  await waitForFullScreen(true);
+  await s.waitForFullScreen(true);
+  // Active again, with the keyboard acquired anew by its first read.
   await s.waitForFrames(3);
   await altEnter();
-  await waitForFullScreen(false);
-  await s.page.waitForFunction(size => `${Module.canvas.width} x ${Module.canvas.height}` === size,
-                               { timeout: DEADLINE_MS, polling: 50 }, windowed)
-    .catch(async () => {
-      throw new Error(`the window came back at ${await canvasSize()}, not ${windowed}`);
-    });
+  await s.waitForFullScreen(false);
+  await s.waitForCanvasSize(windowed, 'the window\'s');
 });
 
 test('Escape ends the program\'s loop', async s => {
   await s.press('Escape');
   await s.page.waitForFunction(() => document.body.dataset.exitStatus !== undefined,
-                               { timeout: DEADLINE_MS, polling: 50 });
+                               { timeout: DEADLINE_MS, polling: 50 })
+    .catch(async () => {
+      throw new Error(`waited ${DEADLINE_MS / 1000} s for the program to end: ` +
+                      `${await s.pageState()}`);
+    });
   const status = await s.page.evaluate(() => document.body.dataset.exitStatus);
   if (status !== '0') throw new Error(`the program ended with status ${status}`);
 });

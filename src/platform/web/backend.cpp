@@ -146,6 +146,14 @@ static int typedCharacter(const char* key) {
     return -1;
 }
 
+static void notePress(WebBackend& backend, BYTE scanCode) {
+    for (std::size_t code = 0; code < backend.keysDown.size(); ++code) {
+        backend.keysHeldAtPress[code] = backend.keysHeldAtPress[code] || backend.keysDown[code];
+    }
+    backend.keysDown[scanCode] = true;
+    backend.keysPressed[scanCode] = true;
+}
+
 // Keys the program reads are the page's while it has them; browser shortcuts (Ctrl or the
 // system key held) stay the browser's.
 static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* event, void*) {
@@ -158,8 +166,11 @@ static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* event, void*) {
         giveFullScreenBack(*state);
     }
     if (scanCode != 0) {
-        state->keysDown[scanCode] = down;
-        state->keysPressed[scanCode] = state->keysPressed[scanCode] || down;
+        if (down) {
+            notePress(*state, scanCode);
+        } else {
+            state->keysDown[scanCode] = false;
+        }
     }
     if (event->ctrlKey || event->metaKey) {
         return EM_FALSE;

@@ -37,6 +37,10 @@ class WebBackend final : public WindowSystem {
     // between two frames is still seen once.
     std::array<bool, 256> keysDown = {};
     std::array<bool, 256> keysPressed = {};
+    // Keys that were down when another key went down since the keyboard's last read: the read
+    // that shows that press shows them down too, so a chord such as Alt+Enter reaches a slow
+    // reader whole even when its first key was let go before the read.
+    std::array<bool, 256> keysHeldAtPress = {};
     // Relative motion since the mouse's last read; buttons as the keys are.
     long motionX = 0;
     long motionY = 0;

@@ -17,7 +17,10 @@ class WebKeyboard final : public InputReader {
   public:
     bool mayAcquire(bool) override { return true; }
     // The first read after acquiring carries only what happened after it.
-    void start(bool) override { webBackend()->keysPressed = {}; }
+    void start(bool) override {
+        webBackend()->keysPressed = {};
+        webBackend()->keysHeldAtPress = {};
+    }
     void stop() override {}
     bool lost() override { return false; }
 
@@ -25,9 +28,12 @@ class WebKeyboard final : public InputReader {
         WebBackend& backend = *webBackend();
         auto* snapshot = static_cast<BYTE*>(data);
         for (std::size_t code = 0; code < 256; ++code) {
-            snapshot[code] = backend.keysDown[code] || backend.keysPressed[code] ? 0x80 : 0;
+            const bool shown = backend.keysDown[code] || backend.keysPressed[code] ||
+                               backend.keysHeldAtPress[code];
+            snapshot[code] = shown ? 0x80 : 0;
         }
         backend.keysPressed = {};
+        backend.keysHeldAtPress = {};
     }
 };
 

@@ -150,10 +150,11 @@ class Session {
       });
   }
 
-  // Records the page's full-screen changes from now on. The program's handler was added
-  // first, so it has run for every change recorded.
+  // Records the page's full-screen changes from the first call on. The program's handler was
+  // added first, so it has run for every change recorded.
   watchFullScreen() {
     return this.page.evaluate(() => {
+      if (window.fullScreenChanges) return;
       window.fullScreenChanges = [];
       document.addEventListener('fullscreenchange', () =>
         window.fullScreenChanges.push(!!document.fullscreenElement));
@@ -295,8 +296,8 @@ test('holding W moves the view forward', async s => {
 // The program reads the keyboard once a frame, and at a few frames a second a brisk Alt+Enter
 // can have Alt read alone in one frame and be let go before the next reads the Enter. The keys
 // are the page's own events, the last three sent in one task so that no read comes between
-// them; the browser grants no full screen to such events, so the program's switch shows in the
-// canvas taking the screen's size and then its window's again.
+// them. Puppeteer's evaluation counts as the user's gesture, so the browser grants the full
+// screen the program then asks for.
 test('Alt+Enter with Alt let go before the program reads the Enter still switches', async s => {
   const quickAltEnter = () => s.page.evaluate(() => new Promise(resolve => {
     const send = (type, code, altKey) =>
@@ -318,9 +319,12 @@ test('Alt+Enter with Alt let go before the program reads the Enter still switche
   }));
   const windowed = await s.canvasSize();
   const screen = await s.page.evaluate(() => `${screen.width} x ${screen.height}`);
+  await s.watchFullScreen();
   await quickAltEnter();
+  await s.waitForFullScreen(true);
   await s.waitForCanvasSize(screen, 'the screen\'s');
   await quickAltEnter();
+  await s.waitForFullScreen(false);
   await s.waitForCanvasSize(windowed, 'the window\'s');
 });
 

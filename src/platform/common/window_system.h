@@ -3,9 +3,9 @@
 
 // The window and message services both drawing backends share (window.cpp here): one window
 // class, one window, the message queue, and the argument checks and return values of
-// window.h. Underneath, each backend drives its own window system (SDL, the page's canvas)
-// through the WindowSystem it derives its state from. Backend-internal: app code never
-// includes this.
+// window.h; also the screen's and the window's device contexts (device_context.cpp). Underneath,
+// each backend drives its own window system (SDL, the page's canvas) through the WindowSystem it
+// derives its state from. Backend-internal: app code never includes this.
 //
 // The state lives from the first call that needs the window system (RegisterClassExA) to
 // UnregisterClassA; calls made outside that span fail the way their declarations say.
@@ -103,6 +103,9 @@ class WindowSystem {
     virtual bool waitForEvent() = 0;
 
     virtual std::optional<DesktopMode> desktopMode() = 0;
+    // The dots per inch text is sized for: of the display the window is on, or with ofWindow
+    // false of the screen.
+    virtual int dotsPerInch(bool ofWindow) = 0;
 
   protected:
     WindowSystem() = default;

@@ -71,6 +71,8 @@ class NativeBackend final : public WindowSystem {
     bool yieldForEvents() override { return false; }
     bool waitForEvent() override;
     std::optional<DesktopMode> desktopMode() override;
+    // The display's dots per inch (kernel.cpp).
+    int dotsPerInch(bool ofWindow) override;
 };
 
 // The running backend, or null outside RegisterClassExA ... UnregisterClassA.

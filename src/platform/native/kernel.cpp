@@ -144,42 +144,9 @@ DWORD GetVersion() {
     return 10;
 }
 
-// The screen's context is the backend itself, a window's context its window.
-HDC GetDC(HWND window) {
-    NativeBackend* backend = nativeBackend();
-    if (backend == nullptr) {
-        return nullptr;
-    }
-    if (window == nullptr) {
-        return reinterpret_cast<HDC>(backend);
-    }
-    NativeWindow* native = nativeWindow(window);
-    return native != nullptr ? reinterpret_cast<HDC>(native) : nullptr;
-}
-
-static bool isContext(HDC context) {
-    NativeBackend* backend = nativeBackend();
-    return backend != nullptr && context != nullptr &&
-           (context == reinterpret_cast<HDC>(backend) ||
-            context == reinterpret_cast<HDC>(&backend->window));
-}
-
-static int displayOf(HDC context) {
-    NativeBackend* backend = nativeBackend();
-    if (context == reinterpret_cast<HDC>(&backend->window) && backend->window.sdlWindow) {
-        const int display = SDL_GetWindowDisplayIndex(backend->window.sdlWindow);
-        return display >= 0 ? display : 0;
-    }
-    return 0;
-}
-
-int GetDeviceCaps(HDC context, int index) {
-    if (!isContext(context) || index != LOGPIXELSY) {
-        return 0;
-    }
-    return desktopDotsPerInch(displayOf(context));
-}
-
-int ReleaseDC(HWND, HDC context) {
-    return isContext(context) ? 1 : 0;
+// The first display stands for the screen, and for a window SDL cannot place.
+int NativeBackend::dotsPerInch(bool ofWindow) {
+    const int display =
+        ofWindow && window.sdlWindow != nullptr ? SDL_GetWindowDisplayIndex(window.sdlWindow) : 0;
+    return desktopDotsPerInch(display >= 0 ? display : 0);
 }

@@ -79,6 +79,8 @@ class WebBackend final : public WindowSystem {
     bool yieldForEvents() override;
     bool waitForEvent() override;
     std::optional<DesktopMode> desktopMode() override;
+    // The display's dots per inch (kernel.cpp).
+    int dotsPerInch(bool ofWindow) override;
 };
 
 // The canvas the page gives the program.

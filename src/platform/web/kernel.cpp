@@ -69,30 +69,6 @@ DWORD GetVersion() {
     return 10;
 }
 
-// The screen's context is the backend itself, a window's context its window.
-HDC GetDC(HWND window) {
-    WebBackend* backend = webBackend();
-    if (backend == nullptr) {
-        return nullptr;
-    }
-    if (window == nullptr) {
-        return reinterpret_cast<HDC>(backend);
-    }
-    WebWindow* web = webWindow(window);
-    return web != nullptr ? reinterpret_cast<HDC>(web) : nullptr;
-}
-
-static bool isContext(HDC context) {
-    WebBackend* backend = webBackend();
-    return backend != nullptr && context != nullptr &&
-           (context == reinterpret_cast<HDC>(backend) ||
-            context == reinterpret_cast<HDC>(&backend->window));
-}
-
-int GetDeviceCaps(HDC context, int index) {
-    return isContext(context) && index == LOGPIXELSY ? CSS_DPI : 0;
-}
-
-int ReleaseDC(HWND, HDC context) {
-    return isContext(context) ? 1 : 0;
+int WebBackend::dotsPerInch(bool) {
+    return CSS_DPI;
 }

@@ -39,27 +39,41 @@ struct Material {
 uniform mat4 worldMatrix;
 uniform mat4 worldInverseTransposeMatrix;
 uniform mat4 worldViewProjectionMatrix;
+uniform vec3 cameraPos;
+uniform vec4 globalAmbient;
 uniform SpotLight light;
+uniform Material material;
 
 in vec3 inPosition;
 in vec2 inTexCoord;
 in vec3 inNormal;
 in vec4 inTangent;
 
-out vec3 worldPosition;
+// The lighting is worked out in the face's tangent frame, where the normal map's texels lie:
+// a flat face has the same frame at every point, so the vector to the light, taken into it at
+// the vertices, is linear across the face and interpolates to its exact value at each pixel.
 out vec2 texCoord;
+out vec3 toLight;
 
-// What does not change across a face is worked out once a vertex rather than once a pixel and
-// handed on unchanged from the face's first vertex: the spot cone, which depends on the light
-// alone, and the tangent frame, which is the same at every vertex of a flat face.
-flat out vec3 spotDirection;
-flat out float cosInnerCone;
-flat out float cosOuterCone;
-// Columns: tangent, bitangent, normal, each of unit length and at right angles.
-flat out mat3 tangentFrame;
+// What depends on the light, the material, the eye and the frame alone is the same at every
+// vertex and is handed on from the face's first one, so no pixel works it out again.
+flat out vec3 lightToEye;
+// The spot cone's smooth step, as a linear ramp of the cosine to the light's axis: the axis
+// (pointing from the light along its direction, scaled by the ramp) and the ramp's offset.
+flat out vec3 spotAxis;
+flat out float spotOffset;
+flat out float inverseRadius;
+// The material's colours under the light's, multiplied out.
+flat out vec3 unlitColor;
+flat out vec3 ambientColor;
+flat out vec3 diffuseColor;
+flat out vec3 specularColor;
+flat out float shininess;
+flat out float opacity;
 
-// The bitangent points where v grows: the normal crossed with the tangent, turned by the
-// handedness in the tangent's w.
+// Columns: tangent, bitangent, normal, each of unit length and at right angles. The bitangent
+// points where v grows: the normal crossed with the tangent, turned by the handedness in the
+// tangent's w.
 mat3 worldTangentFrame() {
     vec3 n = normalize((worldInverseTransposeMatrix * vec4(inNormal, 0.0)).xyz);
     vec3 tangent = (worldMatrix * vec4(inTangent.xyz, 0.0)).xyz;
@@ -68,72 +82,77 @@ mat3 worldTangentFrame() {
 }
 
 void main() {
-    spotDirection = normalize(light.dir);
-    cosInnerCone = cos(light.spotInnerCone * 0.5);
-    cosOuterCone = cos(light.spotOuterCone * 0.5);
-    tangentFrame = worldTangentFrame();
     vec4 position = vec4(inPosition, 1.0);
     gl_Position = worldViewProjectionMatrix * position;
-    worldPosition = (worldMatrix * position).xyz;
     texCoord = inTexCoord;
+
+    // A world vector times the frame is that vector in the frame's axes.
+    mat3 frame = worldTangentFrame();
+    vec3 worldPosition = (worldMatrix * position).xyz;
+    toLight = (light.pos - worldPosition) * frame;
+    lightToEye = (cameraPos - light.pos) * frame;
+
+    // Full light inside the inner cone, none outside the outer one, smooth in between; the
+    // cone angles are the full apex angles, in radians.
+    float cosInnerCone = cos(light.spotInnerCone * 0.5);
+    float cosOuterCone = cos(light.spotOuterCone * 0.5);
+    float rampScale = 1.0 / (max(cosInnerCone, cosOuterCone + 1e-4) - cosOuterCone);
+    spotAxis = (normalize(light.dir) * frame) * rampScale;
+    spotOffset = -cosOuterCone * rampScale;
+    inverseRadius = 1.0 / max(light.radius, 1e-4);
+
+    unlitColor = material.emissive.rgb + material.ambient.rgb * globalAmbient.rgb;
+    ambientColor = material.ambient.rgb * light.ambient.rgb;
+    diffuseColor = material.diffuse.rgb * light.diffuse.rgb;
+    specularColor = material.specular.rgb * light.specular.rgb;
+    shininess = material.shininess;
+    opacity = material.diffuse.a;
 }
 
 @fragment spotLitFragment
-uniform vec3 cameraPos;
-uniform vec4 globalAmbient;
-uniform SpotLight light;
-uniform Material material;
 uniform sampler2D colorMapTexture;
 uniform sampler2D normalMapTexture;
 
-in vec3 worldPosition;
 in vec2 texCoord;
-flat in vec3 spotDirection;
-flat in float cosInnerCone;
-flat in float cosOuterCone;
-flat in mat3 tangentFrame;
+in vec3 toLight;
+flat in vec3 lightToEye;
+flat in vec3 spotAxis;
+flat in float spotOffset;
+flat in float inverseRadius;
+flat in vec3 unlitColor;
+flat in vec3 ambientColor;
+flat in vec3 diffuseColor;
+flat in vec3 specularColor;
+flat in float shininess;
+flat in float opacity;
 
 out vec4 fragmentColor;
 
-// The normal map's texel, in the frame (tangent, bitangent, normal).
-vec3 mappedNormal() {
-    vec3 texel = texture(normalMapTexture, texCoord).xyz * 2.0 - 1.0;
-    return normalize(tangentFrame * texel);
-}
-
-// Full light inside the inner cone, none outside the outer one, smooth in between.
-float spotFactor(vec3 fromLight) {
-    float cosAngle = dot(fromLight, spotDirection);
-    return smoothstep(cosOuterCone, max(cosInnerCone, cosOuterCone + 1e-4), cosAngle);
-}
-
-// Falls from 1 at the light to 0 at its radius.
-float attenuation(float distanceToLight) {
-    float reach = distanceToLight / max(light.radius, 1e-4);
-    return clamp(1.0 - reach * reach, 0.0, 1.0);
-}
-
 void main() {
-    vec3 toLight = light.pos - worldPosition;
-    float distanceToLight = max(length(toLight), 1e-4);
-    vec3 l = toLight / distanceToLight;
-    vec3 n = mappedNormal();
-    float falloff = attenuation(distanceToLight);
-    float lit = falloff * spotFactor(-l);
+    vec3 n = normalize(texture(normalMapTexture, texCoord).xyz * 2.0 - 1.0);
+    // Directions to the light are divided by the distance only where they meet a unit vector.
+    float squaredDistance = max(dot(toLight, toLight), 1e-8);
+    float inverseDistance = inversesqrt(squaredDistance);
 
-    float diffuseFactor = max(dot(n, l), 0.0);
+    // Falls from 1 at the light to 0 at its radius.
+    float reach = squaredDistance * inverseDistance * inverseRadius;
+    float falloff = clamp(1.0 - reach * reach, 0.0, 1.0);
+    // The light's axis points away from the light, the vector to the light towards it.
+    float ramp = clamp(spotOffset - dot(toLight, spotAxis) * inverseDistance, 0.0, 1.0);
+    float lit = falloff * (ramp * ramp * (3.0 - 2.0 * ramp));
+
+    float diffuseFactor = max(dot(n, toLight) * inverseDistance, 0.0);
     // A shininess of 0 (or less) means a surface without highlight: pow(x, 0) would light
     // every pixel fully, and pow(0, 0) is undefined.
     float specularFactor = 0.0;
-    if (material.shininess > 0.0 && diffuseFactor > 0.0) {
-        vec3 h = normalize(l + normalize(cameraPos - worldPosition));
-        specularFactor = pow(max(dot(n, h), 0.0), material.shininess);
+    if (shininess > 0.0 && diffuseFactor > 0.0) {
+        vec3 h = normalize(toLight * inverseDistance + normalize(toLight + lightToEye));
+        specularFactor = pow(max(dot(n, h), 0.0), shininess);
     }
 
     vec4 base = texture(colorMapTexture, texCoord);
-    vec3 ambient = material.ambient.rgb * (globalAmbient.rgb + light.ambient.rgb * falloff);
-    vec3 diffuse = material.diffuse.rgb * light.diffuse.rgb * diffuseFactor * lit;
-    vec3 specular = material.specular.rgb * light.specular.rgb * specularFactor * lit;
-    vec3 color = (material.emissive.rgb + ambient + diffuse) * base.rgb + specular;
-    fragmentColor = vec4(color, material.diffuse.a * base.a);
+    vec3 color = (unlitColor + ambientColor * falloff + diffuseColor * (diffuseFactor * lit)) *
+                     base.rgb +
+                 specularColor * (specularFactor * lit);
+    fragmentColor = vec4(color, opacity * base.a);
 }

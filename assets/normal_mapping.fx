@@ -12,7 +12,10 @@
 @sampler normalMapTexture minfilter=anisotropic magfilter=linear mipfilter=linear maxanisotropy=16 addressu=wrap addressv=wrap
 
 @technique NormalMappingSpotLighting
-@pass spotLit vertex=floorVertex fragment=spotLitFragment
+// The floor is the scene's one surface, drawn once over a cleared target, and a flat face
+// cannot hide any part of itself: its pass tests and writes no depth, which would cost a test
+// and a write of every sample of every pixel it covers.
+@pass spotLit vertex=floorVertex fragment=spotLitFragment depthtest=off depthwrite=off
 
 @common
 // Cone angles are the full apex angles of the cones, in radians.

@@ -29,6 +29,30 @@ std::vector<std::vector<Tap>> areaTaps(UINT source, UINT destination) {
     return taps;
 }
 
+// Even sides: each texel the mean of the 2 x 2 under it, rounded half up, in integers: what
+// the area weights give there (quarters, summed exactly), for a fraction of their cost.
+std::vector<BYTE> halveEvenImage(const BYTE* pixels, UINT width, UINT height, std::size_t pitch,
+                                 UINT bytesPerPixel) {
+    const UINT halfWidth = width / 2;
+    const UINT halfHeight = height / 2;
+    const std::size_t rowBytes = std::size_t{halfWidth} * bytesPerPixel;
+    std::vector<BYTE> half(rowBytes * halfHeight);
+    BYTE* out = half.data();
+    for (UINT y = 0; y < halfHeight; ++y) {
+        const BYTE* top = pixels + std::size_t{2} * y * pitch;
+        const BYTE* bottom = top + pitch;
+        for (UINT x = 0; x < halfWidth; ++x) {
+            for (UINT c = 0; c < bytesPerPixel; ++c) {
+                const std::size_t left = std::size_t{2} * x * bytesPerPixel + c;
+                const std::size_t right = left + bytesPerPixel;
+                const unsigned sum = top[left] + top[right] + bottom[left] + bottom[right];
+                *out++ = static_cast<BYTE>((sum + 2) / 4);
+            }
+        }
+    }
+    return half;
+}
+
 }  // namespace
 
 UINT completeMipCount(UINT width, UINT height) {
@@ -45,6 +69,9 @@ UINT mipSide(UINT side, UINT level) {
 
 std::vector<BYTE> halveImage(const BYTE* pixels, UINT width, UINT height, std::size_t pitch,
                              UINT bytesPerPixel) {
+    if (width % 2 == 0 && height % 2 == 0) {
+        return halveEvenImage(pixels, width, height, pitch, bytesPerPixel);
+    }
     UINT halfWidth = mipSide(width, 1);
     UINT halfHeight = mipSide(height, 1);
     std::vector<std::vector<Tap>> columns = areaTaps(width, halfWidth);

@@ -137,3 +137,22 @@ TEST(MipChain, EveryLevelDownToOnePixelEachTheMeanOfTheOneAbove) {
     ASSERT_EQ(last.size(), 1u);
     EXPECT_NEAR(last[0], 70, 1) << "odd sides drop no row or column";
 }
+
+TEST(MipChain, EvenSidesTakeEachTwoByTwoMeanRoundedHalfUp) {
+    const struct {
+        std::vector<BYTE> texels;
+        BYTE mean;
+    } cases[] = {
+        {{0, 0, 0, 1}, 0}, {{0, 0, 1, 1}, 1},           {{1, 1, 1, 2}, 1},
+        {{1, 2, 2, 2}, 2}, {{254, 255, 255, 255}, 255}, {{255, 255, 255, 255}, 255},
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(halveImage(entry.texels.data(), 2, 2, 2, 1), std::vector<BYTE>{entry.mean});
+    }
+    // 4 x 2 texels of 3 bytes in rows of 16 bytes: the padding is skipped, channels kept apart.
+    const std::vector<BYTE> rows = {
+        10, 20, 30, 11, 21, 31, 50, 60, 70, 52, 62, 72, 99, 99, 99, 99,
+        12, 22, 32, 13, 23, 33, 54, 64, 74, 56, 66, 76, 99, 99, 99, 99,
+    };
+    EXPECT_EQ(halveImage(rows.data(), 4, 2, 16, 3), (std::vector<BYTE>{12, 22, 32, 53, 63, 73}));
+}

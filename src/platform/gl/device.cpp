@@ -18,6 +18,9 @@ GlDevice::~GlDevice() = default;
 void GlDevice::freeFramebuffers() {
     freeFramebuffer(resolved_);
     freeFramebuffer(target_);
+    glDeleteProgram(resolveDraw_.program);
+    glDeleteVertexArrays(1, &resolveDraw_.vertexArray);
+    resolveDraw_ = ResolveDraw();
 }
 
 GlDevice* glDevice(IDirect3DDevice9* device) {
@@ -91,6 +94,7 @@ void GlDevice::untrack(ContextObject* object) {
 void GlDevice::remakeLostObjects() {
     target_ = Framebuffer();
     resolved_ = Framebuffer();
+    resolveDraw_ = ResolveDraw();
     applyDefaultRenderStates();
     for (ContextObject* object : contextObjects_) {
         object->remake();
@@ -193,8 +197,17 @@ static GLuint makeRenderbuffer(GLenum format, GLsizei width, GLsizei height, GLs
     return renderbuffer;
 }
 
+// A multisampled colour is a texture where GL has them, unless GL cannot make a complete
+// framebuffer of it with the depth-stencil renderbuffer; then it is a renderbuffer too.
 bool GlDevice::makeFramebuffer(Framebuffer& target, GLsizei width, GLsizei height, GLsizei samples,
                                bool withDepthStencil) {
+    return (samples > 0 &&
+            buildFramebuffer(target, width, height, samples, withDepthStencil, true)) ||
+           buildFramebuffer(target, width, height, samples, withDepthStencil, false);
+}
+
+bool GlDevice::buildFramebuffer(Framebuffer& target, GLsizei width, GLsizei height, GLsizei samples,
+                                bool withDepthStencil, bool colorTexture) {
     glReportedError();
     target = Framebuffer();
     target.width = width;
@@ -202,8 +215,17 @@ bool GlDevice::makeFramebuffer(Framebuffer& target, GLsizei width, GLsizei heigh
     target.samples = samples;
     glGenFramebuffers(1, &target.framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    target.color = makeRenderbuffer(GL_RGBA8, width, height, samples);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target.color);
+    target.color = colorTexture ? attachMultisampleColorTexture(width, height, samples) : 0;
+    target.colorIsTexture = target.color != 0;
+    if (colorTexture && !target.colorIsTexture) {
+        freeFramebuffer(target);
+        return false;
+    }
+    if (!target.colorIsTexture) {
+        target.color = makeRenderbuffer(GL_RGBA8, width, height, samples);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  target.color);
+    }
     if (withDepthStencil) {
         target.depthStencil = makeRenderbuffer(GL_DEPTH24_STENCIL8, width, height, samples);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
@@ -221,7 +243,9 @@ void GlDevice::freeFramebuffer(Framebuffer& target) {
     if (target.framebuffer != 0) {
         glDeleteFramebuffers(1, &target.framebuffer);
     }
-    if (target.color != 0) {
+    if (target.color != 0 && target.colorIsTexture) {
+        glDeleteTextures(1, &target.color);
+    } else if (target.color != 0) {
         glDeleteRenderbuffers(1, &target.color);
     }
     if (target.depthStencil != 0) {
@@ -351,11 +375,18 @@ GLuint GlDevice::singleSampledBackBuffer() {
     return resolved_.framebuffer;
 }
 
-// A multisampled blit cannot scale: into a window of another size, or where GL cannot blit
-// multisampled pixels into the window's framebuffer at all, the back buffer is first resolved
-// at its own size, then copied or stretched.
+// A multisampled colour texture is resolved into a window of its size by the device's own
+// draw. A multisampled blit cannot scale: into a window of another size, or where GL cannot
+// blit multisampled pixels into the window's framebuffer at all, the back buffer is first
+// resolved at its own size, then copied or stretched.
 void GlDevice::resolveInto(GLint windowWidth, GLint windowHeight) {
     const bool sameSize = windowWidth == target_.width && windowHeight == target_.height;
+    if (sameSize && target_.colorIsTexture) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        if (drawResolve(resolveDraw_, target_.color, target_.samples, windowWidth, windowHeight)) {
+            return;
+        }
+    }
     const GLuint source =
         sameSize && blitsMultisampleIntoWindow() ? target_.framebuffer : singleSampledBackBuffer();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);

@@ -33,6 +33,7 @@
 #include "platform/common/ref_counted.h"
 #include "platform/direct3d.h"
 #include "platform/gl/geometry.h"
+#include "platform/gl/resolve_draw.h"
 
 // An object of the device whose GL names die with a lost context: the device remakes it on
 // the Reset that follows the loss, forgetting the old names, which no longer name anything.
@@ -96,7 +97,8 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
 
     // Makes the back buffer the parameters ask for; the backend's create calls it once.
     HRESULT applyPresentParameters(D3DPRESENT_PARAMETERS* parameters);
-    // Frees the device's framebuffers while the backend's context is still current.
+    // Frees the device's framebuffers and its resolve draw while the backend's context is
+    // still current.
     void freeFramebuffers();
 
     // The device's window, which Present may name and the parameters must.
@@ -119,6 +121,7 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
     struct Framebuffer {
         GLuint framebuffer = 0;
         GLuint color = 0;
+        bool colorIsTexture = false;  // a multisampled texture, else a renderbuffer
         GLuint depthStencil = 0;
         GLsizei samples = 0;
         GLsizei width = 0;
@@ -128,6 +131,8 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
     bool validPresentParameters(const D3DPRESENT_PARAMETERS& parameters);
     static bool makeFramebuffer(Framebuffer& target, GLsizei width, GLsizei height, GLsizei samples,
                                 bool withDepthStencil);
+    static bool buildFramebuffer(Framebuffer& target, GLsizei width, GLsizei height,
+                                 GLsizei samples, bool withDepthStencil, bool colorTexture);
     static void freeFramebuffer(Framebuffer& target);
     GLuint singleSampledBackBuffer();
     void resolveInto(GLint windowWidth, GLint windowHeight);
@@ -140,6 +145,8 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
     // A single-sampled copy a multisampled back buffer is resolved into, when it cannot be
     // blitted into the window as it is (a multisampled blit cannot scale).
     Framebuffer resolved_;
+    // What resolves a multisampled colour texture into a window of its size.
+    ResolveDraw resolveDraw_;
     bool inScene_ = false;
     // The context was seen lost: the device is lost until the context is back.
     bool contextLost_ = false;

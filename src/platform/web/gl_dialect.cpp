@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/gl/gl_dialect.h"
+#include "platform/gl/resolve_draw.h"
 #include "platform/web/backend.h"
 
 std::string effectStageSource(const EffectDescription& effect, const EffectSection& stage,
@@ -43,6 +44,16 @@ void setClearDepth(GLfloat depth) {
 
 // The canvas's drawing buffer has no alpha and is not multisampled as the back buffer is.
 bool blitsMultisampleIntoWindow() {
+    return false;
+}
+
+// WebGL 2 has no multisampled textures: the back buffer's colour is a renderbuffer, resolved
+// by a blit.
+GLuint attachMultisampleColorTexture(GLsizei, GLsizei, GLsizei) {
+    return 0;
+}
+
+bool drawResolve(ResolveDraw&, GLuint, GLsizei, GLsizei, GLsizei) {
     return false;
 }
 

@@ -394,6 +394,63 @@ TEST_F(ScreenDeviceTest, DefaultStatesCullCounterClockwiseClipDepthBelowZeroAndP
     }
 }
 
+// The window shows a multisampled frame as a read of the back buffer resolves it (each pixel
+// the average of its samples, so the triangle's edges lie between white and black), and
+// presenting it leaves the device's drawing state as it was.
+TEST_F(ScreenDeviceTest, AMultisampledFrameIsShownResolvedAndPresentingKeepsTheDrawingState) {
+    createDevice(static_cast<D3DMULTISAMPLE_TYPE>(4));
+    TriangleDrawer triangle;
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    triangle.draw(true, 0.5f);
+
+    IDirect3DSurface9* backBuffer = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
+    D3DLOCKED_RECT locked = {};
+    ASSERT_EQ(backBuffer->LockRect(&locked, nullptr, 0), D3D_OK);
+    const auto width = static_cast<int>(parameters.BackBufferWidth);
+    const auto height = static_cast<int>(parameters.BackBufferHeight);
+    Picture resolved(width, height);
+    bool edgeBlended = false;
+    for (int y = 0; y < height; ++y) {
+        const BYTE* row = static_cast<const BYTE*>(locked.pBits) + std::ptrdiff_t{y} * locked.Pitch;
+        for (int x = 0; x < width; ++x) {
+            const BYTE* pixel = row + std::ptrdiff_t{4} * x;
+            resolved.set(x, y, {pixel[2], pixel[1], pixel[0]});
+            edgeBlended = edgeBlended || (pixel[0] > 0 && pixel[0] < 255);
+        }
+    }
+    backBuffer->UnlockRect();
+    backBuffer->Release();
+    EXPECT_TRUE(edgeBlended) << "no pixel of the triangle's edges lies between its colours";
+
+    glEnable(GL_BLEND);
+    GLint program = 0;
+    GLint vertexArray = 0;
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    GLint programAfter = 0;
+    GLint vertexArrayAfter = 0;
+    GLint viewportAfter[4] = {};
+    glGetIntegerv(GL_CURRENT_PROGRAM, &programAfter);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArrayAfter);
+    glGetIntegerv(GL_VIEWPORT, viewportAfter);
+    EXPECT_EQ(programAfter, program);
+    EXPECT_EQ(vertexArrayAfter, vertexArray);
+    EXPECT_TRUE(std::equal(std::begin(viewport), std::end(viewport), std::begin(viewportAfter)));
+    EXPECT_EQ(glIsEnabled(GL_BLEND), GL_TRUE);
+    EXPECT_EQ(glIsEnabled(GL_CULL_FACE), GL_TRUE);
+    EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), GL_TRUE);
+    glDisable(GL_BLEND);
+
+    const Rect client = {centredRect.left, centredRect.top, width, height};
+    EXPECT_TRUE(waitUntil("the resolved frame in the window", [&] {
+        return XDisplay().capture(client) == resolved ? std::string() : std::string("other pixels");
+    }));
+}
+
 // Mesa can be told to offer no more than GL 3.2, one version short of what the device needs:
 // the program must then hear of a failure at once, with no context left behind, and the user
 // read why on stderr. Mesa reads the limit once, when GL first starts in a process: in a fork.

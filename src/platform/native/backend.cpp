@@ -14,6 +14,7 @@
 #include "platform/gl/backend_files.h"
 #include "platform/native/display_probe.h"
 #include "platform/native/size_limits.h"
+#include "platform/native/warm_up.h"
 
 static NativeBackend* state = nullptr;
 
@@ -92,8 +93,10 @@ static bool startVideo() {
     // that activates it), and the button then reads as up for as long as it is held.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     leaveOutUnreachableWayland();
+    startWarmUp();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "Vantorel: cannot start the video subsystem: %s\n", SDL_GetError());
+        finishWarmUp();
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -103,6 +106,7 @@ static bool startVideo() {
                      "(SDL chose its \"%s\" video driver, which shows nothing; set "
                      "SDL_VIDEODRIVER=%s to run on it anyway.)\n",
                      describeMissingDisplay().c_str(), driver, driver);
+        finishWarmUp();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
@@ -243,6 +247,7 @@ void stopWindowSystem() {
     }
     delete state;
     state = nullptr;
+    finishWarmUp();
     SDL_Quit();
 }
 

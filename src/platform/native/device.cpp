@@ -15,9 +15,20 @@ static GLenum graphicsResetStatus() {
     return glGetGraphicsResetStatus();
 }
 
+// A given context that cannot be made current is given up for one of the device's own.
+static SDL_GLContext deviceContext(SDL_Window* window, SDL_GLContext given) {
+    if (given != nullptr) {
+        if (SDL_GL_MakeCurrent(window, given) == 0) {
+            return given;
+        }
+        SDL_GL_DeleteContext(given);
+    }
+    return createCoreContext(window);
+}
+
 NativeDevice* NativeDevice::create(NativeWindow& window, D3DPRESENT_PARAMETERS* parameters,
-                                   HRESULT* result) {
-    SDL_GLContext context = createCoreContext(window.sdlWindow);
+                                   HRESULT* result, SDL_GLContext context) {
+    context = deviceContext(window.sdlWindow, context);
     if (context == nullptr) {
         *result = D3DERR_NOTAVAILABLE;
         return nullptr;

@@ -19,11 +19,12 @@
 
 class NativeDevice final : public GlDevice {
   public:
-    // Makes the context and the back buffer for window; fills a zero back-buffer width or
-    // height in parameters from the window's client size. Returns null with result set on
-    // failure (D3DERR_NOTAVAILABLE when no GL 3.3 context can be had).
+    // Makes the back buffer for window, on context when one is given (a 3.3 core context
+    // made on that window, which the device then owns) or else on a context of its own; fills
+    // a zero back-buffer width or height in parameters from the window's client size. Returns
+    // null with result set on failure (D3DERR_NOTAVAILABLE when no GL 3.3 context can be had).
     static NativeDevice* create(NativeWindow& window, D3DPRESENT_PARAMETERS* parameters,
-                                HRESULT* result);
+                                HRESULT* result, SDL_GLContext context = nullptr);
 
     // Where the device reads the context's reset status (a glGetGraphicsResetStatus value).
     // A GPU reset cannot be produced on a software renderer, so tests put their own reader

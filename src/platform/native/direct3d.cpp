@@ -10,6 +10,7 @@
 #include "platform/native/backend.h"
 #include "platform/native/device.h"
 #include "platform/native/gl_context.h"
+#include "platform/native/warm_up.h"
 
 // A hidden window of its own: the program's window is not needed to learn what GL offers.
 bool readAdapterSamples(AdapterSamples& samples) {
@@ -21,6 +22,7 @@ bool readAdapterSamples(AdapterSamples& samples) {
     SDL_GLContext previous = SDL_GL_GetCurrentContext();
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext context = createCoreContext(probe);
+    releaseWarmGlDriver();
     if (context != nullptr) {
         samples.color = renderbufferSampleCounts(GL_RGBA8);
         samples.depthStencil = renderbufferSampleCounts(GL_DEPTH24_STENCIL8);

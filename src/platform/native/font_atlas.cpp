@@ -193,8 +193,10 @@ void packGlyphs(std::vector<RenderedGlyph>& glyphs, int em, GlyphAtlas& atlas) {
 
 }  // namespace
 
-std::optional<FontFace> matchFontFace(std::string_view family, int weight, bool italic) {
-    std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfigAndFonts());
+std::optional<FontFace> matchFontFace(std::string_view family, int weight, bool italic,
+                                      FcConfig* loaded) {
+    std::unique_ptr<FcConfig, ConfigDeleter> config(loaded != nullptr ? loaded
+                                                                      : FcInitLoadConfigAndFonts());
     Pattern pattern(FcPatternCreate());
     if (!config || !pattern) {
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include "platform/native/backend.h"
 #include "platform/native/data_files.h"
 #include "platform/native/font_atlas.h"
+#include "platform/native/warm_up.h"
 #include "platform/readers/asset_file.h"
 #include "platform/readers/effect_format.h"
 
@@ -41,7 +42,7 @@ std::optional<DecodedImage> readTextureImage(const char* fileName, std::string* 
 }
 
 std::optional<GlyphAtlas> readGlyphAtlas(const char* face, int weight, int height, bool italic) {
-    std::optional<FontFace> installed = matchFontFace(face, weight, italic);
+    std::optional<FontFace> installed = matchFontFace(face, weight, italic, takeWarmFontConfig());
     if (!installed) {
         return std::nullopt;
     }

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "platform/native/backend.h"
+#include "platform/native/warm_up.h"
 #include "platform/readers/message_text.h"
 #include "platform/window.h"
 
@@ -57,7 +58,10 @@ class DefaultTerminationSignals {
     struct sigaction saved_[std::size(SIGNALS)] = {};
 };
 
+// SDL shows the box from a process forked from this one, which must not start with a lock
+// that the warm-up thread held at the fork: the thread is let finish first.
 static bool showBox(UINT type, const char* caption, const char* text, HWND owner) {
+    finishWarmUp();
     DefaultTerminationSignals interruptible;
     return SDL_ShowSimpleMessageBox(boxFlags(type), caption, text, ownerWindow(owner)) == 0;
 }

@@ -109,6 +109,29 @@ TEST_F(ScreenDeviceTest, MultisampleAnswersAreWhatGlReportsForBothFormats) {
               D3DERR_NOTAVAILABLE);
 }
 
+// The Direct3D object reads what GL offers from a context on the window, which its first
+// device then draws with: the object leaves no context current, and a second device has a
+// context of its own, which it takes with it when it goes.
+TEST_F(ScreenDeviceTest, TheFirstDeviceDrawsWithTheContextTheObjectReadFromAndNoOtherDoes) {
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    createDevice(D3DMULTISAMPLE_NONE);
+    SDL_GLContext first = SDL_GL_GetCurrentContext();
+    SDL_Window* drawnInto = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(first, nullptr);
+
+    D3DPRESENT_PARAMETERS copy = parameters;
+    IDirect3DDevice9* second = nullptr;
+    ASSERT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                                     D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE,
+                                     &copy, &second),
+              D3D_OK);
+    EXPECT_NE(SDL_GL_GetCurrentContext(), first);
+    EXPECT_EQ(second->Release(), 0u);
+
+    ASSERT_EQ(SDL_GL_MakeCurrent(drawnInto, first), 0) << SDL_GetError();
+    EXPECT_TRUE(presents(0xFF00FF00, screenWidth / 2, screenHeight / 2));
+}
+
 TEST_F(ScreenDeviceTest, CreationTakesTheClientSizeAndReportsAnisotropyFromGl) {
     createDevice(D3DMULTISAMPLE_NONE);
     EXPECT_EQ(parameters.BackBufferWidth, static_cast<UINT>(screenWidth / 2));

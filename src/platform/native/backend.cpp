@@ -242,6 +242,7 @@ void stopWindowSystem() {
     SDL_SetRelativeMouseMode(SDL_FALSE);
     SDL_DelEventWatch(countPress, state);
     closeControllers(*state);
+    SDL_GL_DeleteContext(state->adapterContext);
     if (state->window.sdlWindow != nullptr) {
         SDL_DestroyWindow(state->window.sdlWindow);
     }

@@ -50,6 +50,9 @@ class NativeBackend final : public WindowSystem {
     std::array<NativeController, XUSER_MAX_COUNT> controllers = {};
     bool controllersTried = false;
     bool controllersStarted = false;
+    // The context the adapter's sample counts were read from on the program's window, kept for
+    // the first device there, which then owns it; null once taken, and before.
+    SDL_GLContext adapterContext = nullptr;
 
     // The window system (window.cpp).
     ProgramWindow& programWindow() override { return window; }

@@ -14,6 +14,7 @@
 #include "platform/gl/backend_files.h"
 #include "platform/native/display_probe.h"
 #include "platform/native/size_limits.h"
+#include "platform/native/start_up_heap.h"
 #include "platform/native/warm_up.h"
 
 static NativeBackend* state = nullptr;
@@ -85,6 +86,7 @@ static void ignoreBrokenPipes() {
 
 static bool startVideo() {
     ignoreBrokenPipes();
+    mapLargeBlocksApart();
     // The program closes its window itself, and decides itself when to minimise it.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");

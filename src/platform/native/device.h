@@ -45,6 +45,7 @@ class NativeDevice final : public GlDevice {
 
     NativeWindow& window_;
     SDL_GLContext context_;
+    bool firstFrameShown_ = false;
 };
 
 // The native device behind a device interface, or null when it is another kind.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 // The window and its messages on a real X display, driven by real X input.
 
+#include <pthread.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -91,9 +92,13 @@ TEST_F(NativeWindowTest, QuitComesAfterTheMessagesPostedBeforeIt) {
     EXPECT_FALSE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
 }
 
-static double threadSeconds() {
+// A thread's processor time, read from any thread.
+static double processorSecondsOf(pthread_t thread) {
+    clockid_t clock = {};
     timespec now = {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &now) != 0) {
+        return -1.0;
+    }
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
@@ -115,14 +120,25 @@ TEST_F(NativeWindowTest, WaitMessageSleepsUntilAnEventArrives) {
     showAndActivate();
     drainMessages();
     receivedMessages().clear();
-    // Types once this thread is seen asleep inside WaitMessage with nothing left to read.
+    // Once this thread is seen asleep inside WaitMessage with nothing left to read, its
+    // processor time is watched for a tenth of a second, long against a scheduler tick, so that
+    // a wait that polls would show; then a typed key must wake it.
     const pid_t waiter = gettid();
+    const pthread_t waiterThread = pthread_self();
     std::atomic<bool> waiting = false;
     std::atomic<bool> sawItAsleep = false;
     std::atomic<bool> typingFailed = false;
+    double watched = 0;
+    double used = 0;
     std::thread typist([&] {
         sawItAsleep = static_cast<bool>(waitFor(
             "the waiting thread asleep", [&] { return waiting && threadState(waiter) == 'S'; }));
+        const double wallBefore = wallSeconds();
+        const double processorBefore = processorSecondsOf(waiterThread);
+        waitFor("a tenth of a second of waiting",
+                [&] { return wallSeconds() - wallBefore >= 0.1; });
+        watched = wallSeconds() - wallBefore;
+        used = processorSecondsOf(waiterThread) - processorBefore;
         if (!xdotool("", {"type", "q"})) {
             // Wakes the wait below, which would otherwise wait for ever.
             typingFailed = true;
@@ -131,23 +147,20 @@ TEST_F(NativeWindowTest, WaitMessageSleepsUntilAnEventArrives) {
             SDL_PushEvent(&wake);
         }
     });
-    const double wallBefore = wallSeconds();
-    const double processorBefore = threadSeconds();
     bool woke = true;
     while (!received(WM_CHAR, 'q') && woke && !typingFailed) {
         waiting = true;
         woke = WaitMessage();
         drainMessages();
     }
-    const double waited = wallSeconds() - wallBefore;
-    const double used = threadSeconds() - processorBefore;
     typist.join();
     ASSERT_FALSE(typingFailed) << "xdotool could not type";
     ASSERT_TRUE(woke);
     ASSERT_TRUE(sawItAsleep);
     ASSERT_TRUE(received(WM_CHAR, 'q'));
-    EXPECT_LT(used, 0.1 * waited) << "waiting used " << used << " s of processor in " << waited
-                                  << " s";
+    EXPECT_GE(used, 0.0) << "the waiting thread's processor time could not be read";
+    EXPECT_LT(used, 0.1 * watched)
+        << "waiting used " << used << " s of processor in " << watched << " s";
 }
 
 TEST_F(NativeWindowTest, StylesAndTopmostChangeWithSetWindowPosAndComeBack) {

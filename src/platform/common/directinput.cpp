@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: Zlib
 // The system keyboard and mouse over a backend's input readers (input_reader.h): one device
 // object of each kind per CreateDevice, acquired only while the program's window is active
-// when the program asks for a foreground device.
+// when the program asks for a foreground device. A read shows every key and button press the
+// window system reported since the read before, even one let go before it (press_latch.h).
 
+#include <iterator>
 #include <memory>
 #include <utility>
 
 #include "platform/common/input_reader.h"
+#include "platform/common/press_latch.h"
 #include "platform/common/ref_counted.h"
 #include "platform/common/window_system.h"
 #include "platform/directinput.h"
@@ -22,7 +25,9 @@ namespace {
 class InputDevice final : public RefCounted<IDirectInputDevice8A> {
   public:
     InputDevice(InputKind kind, std::unique_ptr<InputReader> reader)
-        : kind_(kind), reader_(std::move(reader)) {}
+        : kind_(kind),
+          reader_(std::move(reader)),
+          latches_(kind == InputKind::keyboard ? 256 : std::size(DIMOUSESTATE{}.rgbButtons)) {}
 
     HRESULT SetDataFormat(const DIDATAFORMAT* format) override {
         if (acquired_) {
@@ -96,6 +101,7 @@ class InputDevice final : public RefCounted<IDirectInputDevice8A> {
         acquired_ = true;
         focusLossesAtAcquire_ = system->focusLosses;
         reader_->start(exclusive_);
+        latches_.restart(presses(*system));
         return DI_OK;
     }
 
@@ -112,7 +118,18 @@ class InputDevice final : public RefCounted<IDirectInputDevice8A> {
             return DIERR_INPUTLOST;
         }
         reader_->read(data);
+        latches_.show(presses(*system), controls(data));
         return DI_OK;
+    }
+
+    const PressRecord& presses(const WindowSystem& system) const {
+        return kind_ == InputKind::keyboard ? system.keyPresses : system.buttonPresses;
+    }
+
+    // The bytes of the keys or the buttons in a read's data.
+    BYTE* controls(void* data) const {
+        return kind_ == InputKind::keyboard ? static_cast<BYTE*>(data)
+                                            : static_cast<DIMOUSESTATE*>(data)->rgbButtons;
     }
 
     bool windowActive(WindowSystem& system) const {
@@ -126,6 +143,7 @@ class InputDevice final : public RefCounted<IDirectInputDevice8A> {
 
     InputKind kind_;
     std::unique_ptr<InputReader> reader_;
+    PressLatches latches_;
     DWORD dataSize_ = 0;
     HWND window_ = nullptr;
     bool exclusive_ = false;

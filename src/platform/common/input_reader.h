@@ -30,7 +30,9 @@ class InputReader {
     // Whether the device lost its acquisition since start in a way of the backend's own,
     // beyond the window's losing its activation.
     virtual bool lost() = 0;
-    // Fills the keyboard's 256 key bytes, or the mouse's DIMOUSESTATE.
+    // Fills the keyboard's 256 key bytes, or the mouse's DIMOUSESTATE, with the keys and
+    // buttons as they are now; the shared device adds the presses the window system reported
+    // (WindowSystem's keyPresses and buttonPresses).
     virtual void read(void* data) = 0;
 
   protected:

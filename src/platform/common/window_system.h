@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/common/message_queue.h"
+#include "platform/common/press_latch.h"
 #include "platform/window.h"
 
 struct ClientSize {
@@ -58,6 +59,11 @@ class WindowSystem {
     unsigned focusLosses = 0;
     // Wheel motion in 120ths of a notch since the mouse's last read, away from the user > 0.
     long wheel = 0;
+    // Presses as the window system reports them, of the keys by DirectInput scan code and of
+    // the mouse's four buttons in the platform's order (left, right, middle, first extra): the
+    // devices' reads show each press, even one let go before the read.
+    PressRecord keyPresses{256};
+    PressRecord buttonPresses{4};
 
     // The backend's window, made or not.
     virtual ProgramWindow& programWindow() = 0;

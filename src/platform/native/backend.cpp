@@ -13,6 +13,7 @@
 
 #include "platform/gl/backend_files.h"
 #include "platform/native/display_probe.h"
+#include "platform/native/scan_codes.h"
 #include "platform/native/size_limits.h"
 #include "platform/native/start_up_heap.h"
 #include "platform/native/warm_up.h"
@@ -198,18 +199,27 @@ static void translateEvent(NativeBackend& backend, const SDL_Event& event) {
     }
 }
 
+// The index of an SDL mouse button in MOUSE_BUTTONS; past its end for the others.
+static std::size_t mouseButtonIndex(Uint8 button) {
+    return static_cast<std::size_t>(std::find(MOUSE_BUTTONS.begin(), MOUSE_BUTTONS.end(), button) -
+                                    MOUSE_BUTTONS.begin());
+}
+
 // Watches the queue as SDL fills it, at the moment it changes its key and button state, so
-// the counts and the state agree whoever pumps the events.
+// the presses and the state agree whoever pumps the events.
 static int countPress(void* backend, SDL_Event* event) {
     NativeBackend& counts = *static_cast<NativeBackend*>(backend);
-    if (event->type == SDL_KEYDOWN && event->key.repeat == 0) {
-        const auto code = static_cast<std::size_t>(event->key.keysym.scancode);
-        if (code < counts.keyPresses.size()) {
-            ++counts.keyPresses[code];
+    if ((event->type == SDL_KEYDOWN && event->key.repeat == 0) || event->type == SDL_KEYUP) {
+        const BYTE code = directInputScanCode(event->key.keysym.scancode);
+        if (code != 0 && event->type == SDL_KEYDOWN) {
+            counts.keyPresses.notePress(code);
+        } else if (code != 0) {
+            counts.keyPresses.noteRelease(code);
         }
-    } else if (event->type == SDL_MOUSEBUTTONDOWN &&
-               event->button.button < counts.buttonPresses.size()) {
-        ++counts.buttonPresses[event->button.button];
+    } else if (event->type == SDL_MOUSEBUTTONDOWN) {
+        counts.buttonPresses.notePress(mouseButtonIndex(event->button.button));
+    } else if (event->type == SDL_MOUSEBUTTONUP) {
+        counts.buttonPresses.noteRelease(mouseButtonIndex(event->button.button));
     } else if (event->type == SDL_CONTROLLERBUTTONDOWN &&
                event->cbutton.button < SDL_CONTROLLER_BUTTON_MAX) {
         for (NativeController& slot : counts.controllers) {

@@ -12,10 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/common/press_latch.h"
 #include "platform/common/window_system.h"
-#include "platform/native/press_latch.h"
 #include "platform/window.h"
 #include "platform/xinput.h"
+
+// SDL's mouse buttons in the platform's order: left, right, middle, first extra button.
+inline constexpr std::array<Uint8, 4> MOUSE_BUTTONS = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT,
+                                                       SDL_BUTTON_MIDDLE, SDL_BUTTON_X1};
 
 struct NativeWindow : ProgramWindow {
     SDL_Window* sdlWindow = nullptr;
@@ -40,11 +44,6 @@ class NativeBackend final : public WindowSystem {
     // Why the last loads failed, one line each, written to stderr under the next message
     // box's text: the box says what failed, these lines say why.
     std::vector<std::string> failureReasons;
-    // Presses counted since the start, by SDL scan code and by SDL mouse button number, as
-    // SDL queues them: a device's read compares them with the presses it has shown, so a
-    // press let go before the read is not lost.
-    std::array<unsigned long, SDL_NUM_SCANCODES> keyPresses = {};
-    std::array<unsigned long, SDL_BUTTON_X2 + 1> buttonPresses = {};
     // Game controllers by slot, opened as they are plugged in; the controller subsystem
     // starts with the first read.
     std::array<NativeController, XUSER_MAX_COUNT> controllers = {};

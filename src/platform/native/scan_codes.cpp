@@ -17,6 +17,15 @@ void fillKeySnapshot(const Uint8* sdlState, int sdlKeyCount, BYTE* snapshot) {
     }
 }
 
+BYTE directInputScanCode(SDL_Scancode position) {
+    for (const KeyName& key : keyTable()) {
+        if (key.usbUsage == position) {
+            return key.scanCode;
+        }
+    }
+    return 0;
+}
+
 SDL_Scancode sdlScanCode(BYTE directInput) {
     for (const KeyName& key : keyTable()) {
         if (key.scanCode == directInput) {

@@ -11,3 +11,5 @@
 void fillKeySnapshot(const Uint8* sdlState, int sdlKeyCount, BYTE* snapshot);
 // SDL's key position for a scan code; SDL_SCANCODE_UNKNOWN for a code no key has.
 SDL_Scancode sdlScanCode(BYTE directInput);
+// The scan code of SDL's key position; 0 for a key the program cannot read.
+BYTE directInputScanCode(SDL_Scancode position);

@@ -146,14 +146,6 @@ static int typedCharacter(const char* key) {
     return -1;
 }
 
-static void notePress(WebBackend& backend, BYTE scanCode) {
-    for (std::size_t code = 0; code < backend.keysDown.size(); ++code) {
-        backend.keysHeldAtPress[code] = backend.keysHeldAtPress[code] || backend.keysDown[code];
-    }
-    backend.keysDown[scanCode] = true;
-    backend.keysPressed[scanCode] = true;
-}
-
 // Keys the program reads are the page's while it has them; browser shortcuts (Ctrl or the
 // system key held) stay the browser's.
 static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* event, void*) {
@@ -165,12 +157,10 @@ static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* event, void*) {
     if (down && state->fullScreenTaken) {
         giveFullScreenBack(*state);
     }
-    if (scanCode != 0) {
-        if (down) {
-            notePress(*state, scanCode);
-        } else {
-            state->keysDown[scanCode] = false;
-        }
+    if (scanCode != 0 && !down) {
+        state->keyPresses.noteRelease(scanCode);
+    } else if (scanCode != 0 && !event->repeat) {
+        state->keyPresses.notePress(scanCode);
     }
     if (event->ctrlKey || event->metaKey) {
         return EM_FALSE;
@@ -204,9 +194,10 @@ static EM_BOOL onMouseButton(int type, const EmscriptenMouseEvent* event, void*)
         emscripten_request_pointerlock(CANVAS_TARGET, EM_FALSE);
     }
     const int index = buttonIndex(event->button);
-    if (index >= 0) {
-        state->buttonsDown[index] = down;
-        state->buttonsPressed[index] = state->buttonsPressed[index] || down;
+    if (index >= 0 && down) {
+        state->buttonPresses.notePress(static_cast<std::size_t>(index));
+    } else if (index >= 0) {
+        state->buttonPresses.noteRelease(static_cast<std::size_t>(index));
     }
     return EM_TRUE;
 }

@@ -11,8 +11,6 @@
 
 #include <emscripten/html5.h>
 
-#include <array>
-
 #include "platform/common/window_system.h"
 #include "platform/window.h"
 
@@ -33,19 +31,10 @@ class WebBackend final : public WindowSystem {
     // acquisition with.
     unsigned pointerLockLosses = 0;
     bool pointerLocked = false;
-    // Keys by scan code: down now, and pressed since the keyboard's last read, so a tap
-    // between two frames is still seen once.
-    std::array<bool, 256> keysDown = {};
-    std::array<bool, 256> keysPressed = {};
-    // Keys that were down when another key went down since the keyboard's last read: the read
-    // that shows that press shows them down too, so a chord such as Alt+Enter reaches a slow
-    // reader whole even when its first key was let go before the read.
-    std::array<bool, 256> keysHeldAtPress = {};
-    // Relative motion since the mouse's last read; buttons as the keys are.
+    // Relative motion since the mouse's last read. The keys and buttons are the page's events
+    // as WindowSystem's keyPresses and buttonPresses record them.
     long motionX = 0;
     long motionY = 0;
-    std::array<bool, 4> buttonsDown = {};
-    std::array<bool, 4> buttonsPressed = {};
     // The adapter: one WebGL 2 context on the canvas, made on first use.
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
     bool anisotropyAvailable = false;

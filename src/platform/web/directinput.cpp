@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 // The keyboard and mouse under the shared DirectInput devices, in the page: the keys and
-// buttons the page's events report, and the pointer lock's relative motion. An exclusive mouse
+// buttons the page's events report (the shared device adds the presses since the last read),
+// and the pointer lock's relative motion. An exclusive mouse
 // needs the pointer locked (the page asks on the first click); losing the lock loses the
 // device, as losing the focus does.
 
@@ -16,24 +17,16 @@ namespace {
 class WebKeyboard final : public InputReader {
   public:
     bool mayAcquire(bool) override { return true; }
-    // The first read after acquiring carries only what happened after it.
-    void start(bool) override {
-        webBackend()->keysPressed = {};
-        webBackend()->keysHeldAtPress = {};
-    }
+    void start(bool) override {}
     void stop() override {}
     bool lost() override { return false; }
 
     void read(void* data) override {
-        WebBackend& backend = *webBackend();
+        const PressRecord& keys = webBackend()->keyPresses;
         auto* snapshot = static_cast<BYTE*>(data);
         for (std::size_t code = 0; code < 256; ++code) {
-            const bool shown = backend.keysDown[code] || backend.keysPressed[code] ||
-                               backend.keysHeldAtPress[code];
-            snapshot[code] = shown ? 0x80 : 0;
+            snapshot[code] = keys.isDown(code) ? 0x80 : 0;
         }
-        backend.keysPressed = {};
-        backend.keysHeldAtPress = {};
     }
 };
 
@@ -48,7 +41,6 @@ class WebMouse final : public InputReader {
         backend.motionX = 0;
         backend.motionY = 0;
         backend.wheel = 0;
-        backend.buttonsPressed = {};
     }
 
     void stop() override {}
@@ -68,9 +60,8 @@ class WebMouse final : public InputReader {
         backend.motionY = 0;
         backend.wheel = 0;
         for (std::size_t i = 0; i < 4; ++i) {
-            state->rgbButtons[i] = backend.buttonsDown[i] || backend.buttonsPressed[i] ? 0x80 : 0;
+            state->rgbButtons[i] = backend.buttonPresses.isDown(i) ? 0x80 : 0;
         }
-        backend.buttonsPressed = {};
     }
 
   private:

@@ -6,6 +6,7 @@
 
 #include "native_window.h"
 #include "platform/directinput.h"
+#include "platform/native/scan_codes.h"
 
 class NativeInputTest : public ShownWindowTest {
   protected:
@@ -307,23 +308,63 @@ TEST_F(NativeInputTest, PressesBeforeAcquiringDoNotShow) {
     EXPECT_FALSE(keyDown(DIK_H));
 }
 
-static int countEscapeReleases(void* count, SDL_Event* event) {
-    if (event->type == SDL_KEYUP && event->key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
-        ++*static_cast<int*>(count);
+// Counts the releases of one key as SDL queues them.
+struct ReleaseCount {
+    SDL_Scancode key;
+    int releases = 0;
+};
+
+static int countReleases(void* count, SDL_Event* event) {
+    auto& watched = *static_cast<ReleaseCount*>(count);
+    if (event->type == SDL_KEYUP && event->key.keysym.scancode == watched.key) {
+        ++watched.releases;
     }
     return 1;
 }
 
-TEST_F(NativeInputTest, AKeyTappedOnTheDisplayBetweenTwoReadsShowsInTheNext) {
-    EXPECT_FALSE(keyDown(DIK_ESCAPE));
-    int releases = 0;
-    SDL_AddEventWatch(countEscapeReleases, &releases);
-    xdotool({"key", "--delay", "0", "Escape"});
-    const ::testing::AssertionResult released =
-        pumpUntil("the tap's release", [&] { return releases == 1; });
-    SDL_DelEventWatch(countEscapeReleases, &releases);
-    ASSERT_TRUE(released);
-    ASSERT_EQ(SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_ESCAPE], 0);
-    EXPECT_TRUE(keyDown(DIK_ESCAPE));
-    EXPECT_FALSE(keyDown(DIK_ESCAPE));
+// Keys typed on the display and let go before the next read: that read shows every key the
+// typing pressed or held, the one after shows them up. Alt+Enter is read with Alt held first,
+// as a program that reads once a frame sees Alt, and then Enter tapped and Alt let go before
+// the next read.
+TEST_F(NativeInputTest, KeysTypedOnTheDisplayBetweenTwoReadsShowInTheNext) {
+    const struct {
+        const char* name;
+        const char* heldBefore;  // held and read down before the typing; null for none
+        BYTE heldCode;
+        std::vector<std::string> typing;
+        SDL_Scancode releasedLast;
+        std::vector<BYTE> shown;
+    } cases[] = {
+        {"a tap", nullptr, 0, {"key", "--delay", "0", "Escape"}, SDL_SCANCODE_ESCAPE, {DIK_ESCAPE}},
+        {"Alt+Enter",
+         "Alt_L",
+         DIK_LMENU,
+         {"key", "--delay", "0", "Return", "keyup", "Alt_L"},
+         SDL_SCANCODE_LALT,
+         {DIK_LMENU, DIK_RETURN}},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        if (entry.heldBefore != nullptr) {
+            xdotool({"keydown", entry.heldBefore});
+            ASSERT_TRUE(pumpUntil(std::string(entry.heldBefore) + " down",
+                                  [&] { return keyDown(entry.heldCode); }));
+        }
+        ReleaseCount count{entry.releasedLast};
+        SDL_AddEventWatch(countReleases, &count);
+        xdotool(entry.typing);
+        const ::testing::AssertionResult released =
+            pumpUntil("the typing's last release", [&] { return count.releases == 1; });
+        SDL_DelEventWatch(countReleases, &count);
+        ASSERT_TRUE(released);
+        BYTE first[256] = {};
+        BYTE second[256] = {};
+        ASSERT_EQ(keyboard->GetDeviceState(sizeof(first), first), DI_OK);
+        ASSERT_EQ(keyboard->GetDeviceState(sizeof(second), second), DI_OK);
+        for (const BYTE code : entry.shown) {
+            ASSERT_EQ(SDL_GetKeyboardState(nullptr)[sdlScanCode(code)], 0) << int{code};
+            EXPECT_NE(first[code], 0) << "not shown: " << int{code};
+            EXPECT_EQ(second[code], 0) << "still shown: " << int{code};
+        }
+    }
 }

@@ -95,6 +95,7 @@ void GlDevice::remakeLostObjects() {
     target_ = Framebuffer();
     resolved_ = Framebuffer();
     resolveDraw_ = ResolveDraw();
+    heldBackClear_ = ClearValues();
     applyDefaultRenderStates();
     for (ContextObject* object : contextObjects_) {
         object->remake();
@@ -174,7 +175,9 @@ HRESULT GlDevice::applyPresentParameters(D3DPRESENT_PARAMETERS* parameters) {
     glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
     glViewport(0, 0, target_.width, target_.height);
     // A new depth-stencil buffer holds anything; cleared, its stencil holds one known value.
+    // A clear held back for the old buffer went with it.
     uniformStencil_.reset();
+    heldBackClear_ = ClearValues();
     if (target_.depthStencil != 0) {
         Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
     }
@@ -291,14 +294,7 @@ void GlDevice::noteStencilCleared(DWORD rectCount, GLint stencil) {
 }
 
 // Clears whatever the current write masks say, so they are opened for the clear and put back.
-HRESULT GlDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
-                        DWORD stencil) {
-    const DWORD known = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
-    const bool needsDepth = (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0;
-    if (flags == 0 || (flags & ~known) != 0 || (needsDepth && target_.depthStencil == 0) ||
-        (rectCount > 0 && rects == nullptr)) {
-        return D3DERR_INVALIDCALL;
-    }
+void GlDevice::clearNow(DWORD rectCount, const D3DRECT* rects, const ClearValues& values) const {
     GLboolean colorMask[4];
     GLboolean depthMask = GL_TRUE;
     GLint stencilMask = 0;
@@ -308,18 +304,18 @@ HRESULT GlDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DC
     glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
 
     GLbitfield mask = 0;
-    if ((flags & D3DCLEAR_TARGET) != 0) {
-        clearColor(color);
+    if (values.color) {
+        clearColor(*values.color);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         mask |= GL_COLOR_BUFFER_BIT;
     }
-    if ((flags & D3DCLEAR_ZBUFFER) != 0) {
-        setClearDepth(std::clamp(z, 0.0f, 1.0f));
+    if (values.depth) {
+        setClearDepth(*values.depth);
         glDepthMask(GL_TRUE);
         mask |= GL_DEPTH_BUFFER_BIT;
     }
-    if (const std::optional<GLint> stencilValue = stencilToClear(rectCount, flags, stencil)) {
-        glClearStencil(*stencilValue);
+    if (values.stencil) {
+        glClearStencil(*values.stencil);
         glStencilMask(0xFF);
         mask |= GL_STENCIL_BUFFER_BIT;
     }
@@ -332,13 +328,72 @@ HRESULT GlDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DC
             clearRect(rects[i], target_.height, mask);
         }
     }
-    if ((flags & D3DCLEAR_STENCIL) != 0) {
-        noteStencilCleared(rectCount, static_cast<GLint>(stencil & 0xFF));
-    }
     glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
     glDepthMask(depthMask);
     glStencilMask(static_cast<GLuint>(stencilMask));
     setCapability(GL_SCISSOR_TEST, scissor == GL_TRUE);
+}
+
+// A later whole clear replaces what it clears and keeps what it leaves alone.
+void GlDevice::holdBackDepthStencilClear(const ClearValues& values) {
+    if (values.depth) {
+        heldBackClear_.depth = values.depth;
+    }
+    if (values.stencil) {
+        heldBackClear_.stencil = values.stencil;
+    }
+}
+
+void GlDevice::carryOutHeldBackClear() {
+    if (!heldBackClear_.depth && !heldBackClear_.stencil) {
+        return;
+    }
+    const ClearValues values = heldBackClear_;
+    heldBackClear_ = ClearValues();
+    clearNow(0, nullptr, values);
+}
+
+// Only the depth and stencil tests read the buffer, and GL writes depth or stencil only with
+// its test on.
+void GlDevice::prepareDrawing() {
+    if ((heldBackClear_.depth || heldBackClear_.stencil) &&
+        (glIsEnabled(GL_DEPTH_TEST) == GL_TRUE || glIsEnabled(GL_STENCIL_TEST) == GL_TRUE)) {
+        carryOutHeldBackClear();
+    }
+}
+
+// Colour is cleared at once. Depth and stencil over the whole target are held back; a clear of
+// rectangles first carries out what is held back, so that it lands on those values.
+HRESULT GlDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                        DWORD stencil) {
+    const DWORD known = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
+    const bool needsDepth = (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0;
+    if (flags == 0 || (flags & ~known) != 0 || (needsDepth && target_.depthStencil == 0) ||
+        (rectCount > 0 && rects == nullptr)) {
+        return D3DERR_INVALIDCALL;
+    }
+    ClearValues values;
+    if ((flags & D3DCLEAR_TARGET) != 0) {
+        values.color = color;
+    }
+    if ((flags & D3DCLEAR_ZBUFFER) != 0) {
+        values.depth = std::clamp(z, 0.0f, 1.0f);
+    }
+    values.stencil = stencilToClear(rectCount, flags, stencil);
+    if (rectCount == 0) {
+        holdBackDepthStencilClear(values);
+        if (values.color) {
+            clearNow(0, nullptr, {values.color, std::nullopt, std::nullopt});
+        }
+    } else {
+        if (needsDepth) {
+            carryOutHeldBackClear();
+        }
+        clearNow(rectCount, rects, values);
+    }
+    if ((flags & D3DCLEAR_STENCIL) != 0) {
+        noteStencilCleared(rectCount, static_cast<GLint>(stencil & 0xFF));
+    }
     return D3D_OK;
 }
 

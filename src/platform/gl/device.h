@@ -22,6 +22,12 @@
 // and declarations from what they keep in memory, as a managed pool would; effects and fonts
 // remake theirs in OnResetDevice, seeing the device's context generation move on.
 //
+// Depth-stencil clears: a clear of depth or stencil over the whole target is only recorded,
+// and carried out just before the first thing that reads or writes that buffer (a draw with the
+// depth or stencil test on, a clear of part of it), as tiled GPUs do: a frame that never tests
+// depth then never writes the buffer's every sample. What the program sees is the same as if
+// the clear had happened at once.
+//
 // Conventions: clip depth runs 0 to 1 as the effects write it. Default render states: depth
 // test on with GL_LEQUAL, depth writes on, blending off, back faces culled, front faces
 // clockwise as the viewer sees them.
@@ -136,8 +142,21 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
     static void freeFramebuffer(Framebuffer& target);
     GLuint singleSampledBackBuffer();
     void resolveInto(GLint windowWidth, GLint windowHeight);
+    // What one clear writes; an empty value leaves that buffer as it is.
+    struct ClearValues {
+        std::optional<D3DCOLOR> color;
+        std::optional<GLfloat> depth;
+        std::optional<GLint> stencil;
+    };
+
     std::optional<GLint> stencilToClear(DWORD rectCount, DWORD flags, DWORD stencil) const;
     void noteStencilCleared(DWORD rectCount, GLint stencil);
+    void clearNow(DWORD rectCount, const D3DRECT* rects, const ClearValues& values) const;
+    void holdBackDepthStencilClear(const ClearValues& values);
+    void carryOutHeldBackClear();
+    // Before a draw into the back buffer: carries out a held-back depth-stencil clear when the
+    // draw's depth or stencil test reads that buffer.
+    void prepareDrawing();
     void remakeLostObjects();
 
     D3DPRESENT_PARAMETERS parameters_ = {};
@@ -160,6 +179,9 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
     // differ. Only Clear writes stencil on this device: no state it offers turns the stencil
     // test on.
     std::optional<GLint> uniformStencil_;
+    // The depth and stencil of whole-target clears not carried out yet (never a colour): as far
+    // as anyone can see, the buffer holds them.
+    ClearValues heldBackClear_;
 };
 
 // The GL device behind a device interface, or null when it is another kind.

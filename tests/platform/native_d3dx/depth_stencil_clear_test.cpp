@@ -1,33 +1,224 @@
 // SPDX-License-Identifier: Zlib
-// Clearing the depth alone keeps the stencil, however the device writes the depth-stencil
-// buffer underneath: read back through GL, value by value.
+// Clears of the depth-stencil buffer, however and whenever the device writes them underneath:
+// what depth- and stencil-tested draws see afterwards, and the values read back through GL.
 
 #include <epoxy/gl.h>
 
+#include <tuple>
 #include <vector>
 
 #include "native_device_fixture.h"
 
 namespace {
 
+// Paints the bound quad with tint at the depth drawDepth, with or without the depth test (the
+// device's default states: less or equal, depth writes on).
+const std::string PAINT_AT_DEPTH = R"(@input position inPosition
+@technique DepthTested
+@pass only vertex=place fragment=paint cull=none
+@technique Untested
+@pass only vertex=place fragment=paint cull=none depthtest=off depthwrite=off
+@vertex place
+in vec3 inPosition;
+uniform float drawDepth;
+void main() { gl_Position = vec4(inPosition.xy, drawDepth, 1.0); }
+@fragment paint
+uniform vec4 tint;
+out vec4 fragmentColor;
+void main() { fragmentColor = tint; }
+)";
+
+constexpr D3DRECT CORNER = {0, 0, 16, 16};
+// Beyond the far plane: a draw there is clipped away and changes no pixel.
+constexpr float CLIPPED = 2.0f;
+
+// Red channels of what the steps paint.
+constexpr int BLACK = 0;
+constexpr int GREY = 128;
+constexpr int WHITE = 255;
+
 struct DepthStencil {
     float depth;
     int stencil;
 };
 
-// The back buffer's depth and stencil at (x, y), counted from the top-left corner.
-DepthStencil depthStencilAt(const NativeDevice& device, int x, int y) {
-    GLuint packed = 0;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, device.renderFramebuffer());
-    glReadPixels(x, static_cast<GLint>(device.backBufferHeight()) - 1 - y, 1, 1, GL_DEPTH_STENCIL,
-                 GL_UNSIGNED_INT_24_8, &packed);
-    return {static_cast<float>(packed >> 8) / static_cast<float>(0xFFFFFF),
-            static_cast<int>(packed & 0xFF)};
+struct Step {
+    enum Kind {
+        Clear,          // the whole target's depth to value
+        ClearCorner,    // the corner's depth to value
+        ClearStencil,   // the whole target's stencil to value
+        ClearColor,     // the whole target's colour to black
+        Present,        //
+        Reset,          // with the parameters the device was made with
+        Draw,           // white at depth value, depth-tested
+        DrawUntested,   // grey, no depth test
+        DrawOnStencil,  // white where the stencil equals value, no depth test
+    } kind;
+    float value = 0;
+};
+
+class DepthStencilClearTest : public NativeDeviceTest {
+  protected:
+    void SetUp() override {
+        NativeDeviceTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        effect = effectFrom(PAINT_AT_DEPTH);
+        ASSERT_NE(effect, nullptr) << errorText;
+        bindFullScreenQuad();
+    }
+
+    void TearDown() override {
+        if (effect != nullptr) {
+            effect->Release();
+        }
+        NativeDeviceTest::TearDown();
+    }
+
+    void paint(const char* technique, float depth, int red, bool onStencil = false,
+               int stencil = 0) {
+        const float tint[4] = {static_cast<float>(red) / 255.0f, 0, 0, 1};
+        ASSERT_EQ(effect->SetTechnique(technique), D3D_OK);
+        ASSERT_EQ(effect->SetFloat("drawDepth", depth), D3D_OK);
+        ASSERT_EQ(effect->SetValue("tint", tint, sizeof tint), D3D_OK);
+        UINT passes = 0;
+        ASSERT_EQ(effect->Begin(&passes, 0), D3D_OK);
+        ASSERT_EQ(effect->BeginPass(0), D3D_OK);
+        // The device offers no stencil state: a stencil test is set in GL itself.
+        if (onStencil) {
+            glEnable(GL_STENCIL_TEST);
+            glStencilFunc(GL_EQUAL, stencil, 0xFF);
+        }
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+        glDisable(GL_STENCIL_TEST);
+        effect->EndPass();
+        effect->End();
+    }
+
+    void run(const Step& step) {
+        switch (step.kind) {
+            case Step::Clear:
+                ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, step.value, 0), D3D_OK);
+                break;
+            case Step::ClearCorner:
+                ASSERT_EQ(device->Clear(1, &CORNER, D3DCLEAR_ZBUFFER, 0, step.value, 0), D3D_OK);
+                break;
+            case Step::ClearStencil:
+                ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f,
+                                        static_cast<DWORD>(step.value)),
+                          D3D_OK);
+                break;
+            case Step::ClearColor:
+                ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3D_OK);
+                break;
+            case Step::Present:
+                ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+                break;
+            case Step::Reset:
+                ASSERT_EQ(device->Reset(&presentParameters), D3D_OK);
+                break;
+            case Step::Draw:
+                paint("DepthTested", step.value, WHITE);
+                break;
+            case Step::DrawUntested:
+                paint("Untested", 0.5f, GREY);
+                break;
+            case Step::DrawOnStencil:
+                paint("Untested", 0.5f, WHITE, true, static_cast<int>(step.value));
+                break;
+        }
+    }
+
+    // Makes the buffer hold depth everywhere: cleared, then used by a draw that paints nothing.
+    void settleDepth(float depth) {
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, depth, 0),
+                  D3D_OK);
+        paint("DepthTested", CLIPPED, WHITE);
+    }
+
+    // The back buffer's depth and stencil at (x, y), counted from the top-left corner, as a
+    // draw would find them.
+    DepthStencil depthStencilAt(int x, int y) {
+        paint("DepthTested", CLIPPED, WHITE);
+        GLuint packed = 0;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, native->renderFramebuffer());
+        glReadPixels(x, static_cast<GLint>(native->backBufferHeight()) - 1 - y, 1, 1,
+                     GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, &packed);
+        return {static_cast<float>(packed >> 8) / static_cast<float>(0xFFFFFF),
+                static_cast<int>(packed & 0xFF)};
+    }
+
+    ID3DXEffect* effect = nullptr;
+};
+
+TEST_F(DepthStencilClearTest, DrawsSeeWhatTheLastClearsLeftWheneverTheyComeAfterThem) {
+    using S = Step;
+    const struct {
+        const char* what;
+        float settled;  // the depth the buffer holds before the steps
+        std::vector<Step> steps;
+        int centre;  // red channels afterwards
+        int corner;
+    } cases[] = {
+        {"depth 0 keeps a depth-tested draw out",
+         1,
+         {{S::Clear, 0}, {S::Draw, 0.5f}},
+         BLACK,
+         BLACK},
+        {"depth 1 lets it in", 0, {{S::Clear, 1}, {S::Draw, 0.5f}}, WHITE, WHITE},
+        {"the later of two clears holds",
+         0,
+         {{S::Clear, 0}, {S::Clear, 1}, {S::Draw, 0.5f}},
+         WHITE,
+         WHITE},
+        {"a corner cleared after the whole target keeps its own depth",
+         0,
+         {{S::Clear, 1}, {S::ClearCorner, 0}, {S::Draw, 0.5f}},
+         WHITE,
+         BLACK},
+        {"a clear before Present holds after it",
+         0,
+         {{S::Clear, 1}, {S::Present}, {S::Draw, 0.5f}},
+         WHITE,
+         WHITE},
+        {"a reset clears its new buffer to depth 1",
+         0,
+         {{S::Clear, 0}, {S::Reset}, {S::Draw, 0.5f}},
+         WHITE,
+         WHITE},
+        {"a draw without depth test does not use up the clear",
+         1,
+         {{S::Clear, 0}, {S::DrawUntested}, {S::Draw, 0.5f}},
+         GREY,
+         GREY},
+        {"a clear after a draw wrote depth replaces what it wrote",
+         1,
+         {{S::Draw, 0.5f}, {S::Clear, 1}, {S::ClearColor}, {S::Draw, 0.75f}},
+         WHITE,
+         WHITE},
+        {"a stencil-tested draw sees the cleared stencil",
+         1,
+         {{S::ClearStencil, 3}, {S::DrawOnStencil, 3}},
+         WHITE,
+         WHITE},
+        {"and the stencil of the later clear",
+         1,
+         {{S::ClearStencil, 3}, {S::ClearStencil, 4}, {S::DrawOnStencil, 3}},
+         BLACK,
+         BLACK},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        settleDepth(entry.settled);
+        for (const Step& step : entry.steps) {
+            run(step);
+        }
+        const Picture picture = backBuffer();
+        EXPECT_EQ(picture.at(TARGET_WIDTH / 2, TARGET_HEIGHT / 2).r, entry.centre);
+        EXPECT_EQ(picture.at(4, 4).r, entry.corner);
+    }
 }
 
-constexpr D3DRECT CORNER = {0, 0, 16, 16};
-
-TEST_F(NativeDeviceTest, ClearingTheDepthAloneKeepsTheStencil) {
+TEST_F(DepthStencilClearTest, ClearingTheDepthAloneKeepsTheStencil) {
     const struct {
         const char* what;
         std::vector<D3DRECT> stencilRects;  // empty: the whole target
@@ -49,7 +240,7 @@ TEST_F(NativeDeviceTest, ClearingTheDepthAloneKeepsTheStencil) {
         for (const auto& [x, y, stencil] : {std::tuple{4, 4, entry.stencilInCorner},
                                             std::tuple{static_cast<int>(TARGET_WIDTH) - 4,
                                                        static_cast<int>(TARGET_HEIGHT) - 4, 5}}) {
-            const DepthStencil read = depthStencilAt(*native, x, y);
+            const DepthStencil read = depthStencilAt(x, y);
             EXPECT_NEAR(read.depth, 0.25f, 1e-5f) << "at " << x << ", " << y;
             EXPECT_EQ(read.stencil, stencil) << "at " << x << ", " << y;
         }

@@ -328,10 +328,11 @@ TEST_F(ScreenDeviceTest, SceneCallsPairUpAndClearRejectsWhatItCannotDo) {
     EXPECT_EQ(device->Present(&rect, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
 }
 
-// A minimal program that draws one triangle at depth z with a white colour.
+// A minimal program that draws one white triangle at depth z through the device, as the
+// program's own drawing reaches GL.
 class TriangleDrawer {
   public:
-    TriangleDrawer() {
+    explicit TriangleDrawer(IDirect3DDevice9* device) : device_(device) {
         const char* vertexSource =
             "#version 330 core\nlayout(location = 0) in vec3 position;\n"
             "void main() { gl_Position = vec4(position, 1.0); }\n";
@@ -347,40 +348,51 @@ class TriangleDrawer {
             glDeleteShader(shader);
         }
         glLinkProgram(program_);
-        glGenVertexArrays(1, &vertexArray_);
-        glGenBuffers(1, &buffer_);
+        const D3DVERTEXELEMENT9 elements[] = {
+            {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+            D3DDECL_END};
+        EXPECT_EQ(device_->CreateVertexDeclaration(elements, &declaration_), D3D_OK);
+        EXPECT_EQ(
+            device_->CreateVertexBuffer(VERTEX_BYTES * 3, 0, 0, D3DPOOL_MANAGED, &buffer_, nullptr),
+            D3D_OK);
     }
     ~TriangleDrawer() {
-        glDeleteBuffers(1, &buffer_);
-        glDeleteVertexArrays(1, &vertexArray_);
+        if (buffer_ != nullptr) {
+            buffer_->Release();
+        }
+        if (declaration_ != nullptr) {
+            declaration_->Release();
+        }
         glDeleteProgram(program_);
     }
     TriangleDrawer(const TriangleDrawer&) = delete;
     TriangleDrawer& operator=(const TriangleDrawer&) = delete;
 
     void draw(bool clockwise, float z) const {
+        ASSERT_NE(buffer_, nullptr);
         const float left[3] = {-0.5f, -0.5f, z};
         const float top[3] = {0.0f, 0.5f, z};
         const float right[3] = {0.5f, -0.5f, z};
-        std::vector<float> vertices;
+        void* data = nullptr;
+        ASSERT_EQ(buffer_->Lock(0, 0, &data, 0), D3D_OK);
+        auto* vertices = static_cast<float*>(data);
         for (const float* corner :
              clockwise ? std::vector{left, top, right} : std::vector{left, right, top}) {
-            vertices.insert(vertices.end(), corner, corner + 3);
+            vertices = std::copy(corner, corner + 3, vertices);
         }
+        ASSERT_EQ(buffer_->Unlock(), D3D_OK);
         glUseProgram(program_);
-        glBindVertexArray(vertexArray_);
-        glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
-                     vertices.data(), GL_STREAM_DRAW);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-        glEnableVertexAttribArray(0);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ASSERT_EQ(device_->SetVertexDeclaration(declaration_), D3D_OK);
+        ASSERT_EQ(device_->SetStreamSource(0, buffer_, 0, VERTEX_BYTES), D3D_OK);
+        EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
     }
 
   private:
+    static constexpr UINT VERTEX_BYTES = 12;
+    IDirect3DDevice9* device_;
     GLuint program_ = 0;
-    GLuint vertexArray_ = 0;
-    GLuint buffer_ = 0;
+    IDirect3DVertexDeclaration9* declaration_ = nullptr;
+    IDirect3DVertexBuffer9* buffer_ = nullptr;
 };
 
 static bool centreIsWhite(const NativeDevice& device) {
@@ -395,7 +407,7 @@ static bool centreIsWhite(const NativeDevice& device) {
 TEST_F(ScreenDeviceTest, DefaultStatesCullCounterClockwiseClipDepthBelowZeroAndPassEqualDepth) {
     createDevice(D3DMULTISAMPLE_NONE);
     NativeDevice& native = *nativeDevice(device);
-    TriangleDrawer triangle;
+    TriangleDrawer triangle(device);
     const struct {
         const char* what;
         bool clockwise;
@@ -422,7 +434,7 @@ TEST_F(ScreenDeviceTest, DefaultStatesCullCounterClockwiseClipDepthBelowZeroAndP
 // presenting it leaves the device's drawing state as it was.
 TEST_F(ScreenDeviceTest, AMultisampledFrameIsShownResolvedAndPresentingKeepsTheDrawingState) {
     createDevice(static_cast<D3DMULTISAMPLE_TYPE>(4));
-    TriangleDrawer triangle;
+    TriangleDrawer triangle(device);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     triangle.draw(true, 0.5f);
 

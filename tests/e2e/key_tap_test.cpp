@@ -39,4 +39,14 @@ TEST_F(KeyTapTest, ATwentyMillisecondEscapeTapEndsTheProgramAtFiveFramesASecond)
     EXPECT_LE(rate, 5.0) << "frames came faster than five a second";
 }
 
+// Alt is held for longer than a frame, so a frame reads it down; Enter is then tapped and Alt
+// let go before the next frame reads the keyboard, which must still see Alt+Enter.
+TEST_F(KeyTapTest, AltEnterWithAltLetGoBeforeTheNextFrameSwitchesToFullScreen) {
+    startProgram(VANTOREL_SLOW_FRAMES, folder_);
+    ASSERT_TRUE(waitForFirstFrame());
+    xdotool(
+        {"keydown", "Alt_L", "sleep", "0.3", "key", "--delay", "0", "Return", "keyup", "Alt_L"});
+    EXPECT_TRUE(waitForWindowArea({0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}));
+}
+
 }  // namespace

@@ -18,7 +18,6 @@ namespace {
 
 const char* const WESTON_SOCKET = "vantorel-test";
 // A plain background, neither the sky's black nor the text's yellow, with no panel over it.
-constexpr long WESTON_BACKGROUND = 0x335577;
 const char* const WESTON_CONFIG =
     "[core]\n"
     "idle-time=0\n"
@@ -124,9 +123,10 @@ class WaylandTest : public VantorelSession {
             waitFor("weston's output showing its background", [&] {
                 window_ = x_->display().findWindow("Weston Compositor - screen0").value_or(0);
                 ended = weston_->waitForExit(milliseconds(0));
-                return ended ||
-                       (window_ != 0 && x_->display().pixel(screenWidth_ / 2, screenHeight_ / 2) ==
-                                            WESTON_BACKGROUND);
+                // Not one pixel: weston draws its own pointer where the X pointer is, at
+                // first the middle of the screen.
+                return ended || (window_ != 0 && backgroundShare(x_->display().capture(
+                                                     {0, 0, screenWidth_, screenHeight_})) > 0.9);
             });
         if (ended) {
             return ::testing::AssertionFailure() << "weston ended with " << describe(*ended) << ": "

@@ -73,8 +73,11 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
         return D3DERR_DEVICELOST;
     }
     if (objectsLost_) {
+        // What they would draw went with the context.
+        recordedOverlays_.clear();
         remakeLostObjects();
     }
+    drawRecordedOverlays();
     const HRESULT result = applyPresentParameters(parameters);
     awaitingReset_ = FAILED(result);
     return result;
@@ -372,6 +375,7 @@ HRESULT GlDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DC
         (rectCount > 0 && rects == nullptr)) {
         return D3DERR_INVALIDCALL;
     }
+    drawRecordedOverlays();
     ClearValues values;
     if ((flags & D3DCLEAR_TARGET) != 0) {
         values.color = color;
@@ -438,7 +442,7 @@ void GlDevice::resolveInto(GLint windowWidth, GLint windowHeight) {
     const bool sameSize = windowWidth == target_.width && windowHeight == target_.height;
     if (sameSize && target_.colorIsTexture) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        if (drawResolve(resolveDraw_, target_.color, target_.samples, windowWidth, windowHeight)) {
+        if (drawResolve(resolveDraw_, target_.color, target_.samples)) {
             return;
         }
     }
@@ -450,10 +454,40 @@ void GlDevice::resolveInto(GLint windowWidth, GLint windowHeight) {
                       GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
 }
 
+void GlDevice::drawOverlay(OverlayDraw& overlay, D3DCOLOR color) {
+    if (target_.samples > 0) {
+        recordedOverlays_.push_back({&overlay, color});
+        return;
+    }
+    SavedDrawState saved;
+    saved.save();
+    overlay.drawOverlay(color);
+    saved.restore();
+}
+
+void GlDevice::drawRecordedOverlays() {
+    if (recordedOverlays_.empty()) {
+        return;
+    }
+    SavedDrawState saved;
+    saved.save();
+    issueRecordedOverlays();
+    saved.restore();
+}
+
+// Onto the bound draw framebuffer, in the state the caller saved.
+void GlDevice::issueRecordedOverlays() {
+    for (const RecordedOverlay& recorded : recordedOverlays_) {
+        recorded.overlay->drawOverlay(recorded.color);
+    }
+    recordedOverlays_.clear();
+}
+
 bool GlDevice::readBackBuffer(BYTE* pixels) {
     if (contextLost_ || awaitingReset_) {
         return false;
     }
+    drawRecordedOverlays();
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
     glDisable(GL_SCISSOR_TEST);
     glReportedError();
@@ -471,7 +505,8 @@ bool GlDevice::readBackBuffer(BYTE* pixels) {
 }
 
 // The whole back buffer into the device's own window; the discard swap effect takes no
-// rectangles.
+// rectangles. Recorded overlays are drawn after the resolve, over the window's pixels, where
+// the window has the back buffer's size; a stretched picture takes them along, drawn first.
 HRESULT GlDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindow,
                           const RGNDATA* dirtyRegion) {
     if (sourceRect != nullptr || destRect != nullptr || dirtyRegion != nullptr ||
@@ -486,13 +521,17 @@ HRESULT GlDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND des
     if (!presentationSize(windowWidth, windowHeight)) {
         return D3D_OK;
     }
-    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-    glDisable(GL_SCISSOR_TEST);
     if (windowWidth > 0 && windowHeight > 0) {
+        if (windowWidth != target_.width || windowHeight != target_.height) {
+            drawRecordedOverlays();
+        }
+        SavedDrawState saved;
+        saved.save();
         resolveInto(windowWidth, windowHeight);
+        issueRecordedOverlays();
+        saved.restore();
     }
     swapBuffers();
     glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
-    setCapability(GL_SCISSOR_TEST, scissor == GL_TRUE);
     return D3D_OK;
 }

@@ -30,7 +30,18 @@
 //
 // Conventions: clip depth runs 0 to 1 as the effects write it. Default render states: depth
 // test on with GL_LEQUAL, depth writes on, blending off, back faces culled, front faces
-// clockwise as the viewer sees them.
+// clockwise as the viewer sees them. Between its calls the device keeps the scissor and
+// stencil tests off, colour writes on, texture unit 0 active and the viewport over the back
+// buffer; what changes one of them inside a call puts it back.
+//
+// Overlays: on a multisampled back buffer an overlay draw (the font's text) is recorded
+// instead of drawn. Whatever touches the back buffer next (a Clear, a draw, a read, a Reset,
+// a new layout of the font, its release) first draws what is recorded onto the back buffer,
+// in order; Present draws what is still recorded after the resolve, onto the window's
+// single-sampled framebuffer, which blends a quarter of the samples for the same picture
+// within rounding: an overlay's quads lie on whole pixels, so each pixel's samples are all
+// covered or none, and blending is linear in the destination. A back buffer read after such a
+// Present lacks the overlay, as the discard swap effect allows.
 
 #include <optional>
 #include <vector>
@@ -49,6 +60,18 @@ class ContextObject {
 
   protected:
     ~ContextObject() = default;
+};
+
+// A draw over the back buffer that can wait for Present (see Overlays above).
+class OverlayDraw {
+  public:
+    // Draws in colour over the bound draw framebuffer, whose size is the back buffer's,
+    // setting the state it needs: the device saved the state that SavedDrawState holds and
+    // puts it back afterwards.
+    virtual void drawOverlay(D3DCOLOR color) = 0;
+
+  protected:
+    ~OverlayDraw() = default;
 };
 
 class GlDevice : public RefCounted<IDirect3DDevice9> {
@@ -90,6 +113,13 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
     bool readBackBuffer(BYTE* pixels);
     // Puts back the default render states (see above); an effect calls this when it ends.
     void applyDefaultRenderStates();
+
+    // Draws the overlay in colour over the back buffer, or records it to be drawn later (see
+    // Overlays above). What the draw reads must stay as it is until
+    // drawRecordedOverlays() has run.
+    void drawOverlay(OverlayDraw& overlay, D3DCOLOR color);
+    // Draws what is recorded onto the back buffer, in the order recorded.
+    void drawRecordedOverlays();
 
     // Objects of the device that a lost context takes with it, from their making to their end.
     void track(ContextObject* object);
@@ -149,6 +179,7 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
         std::optional<GLint> stencil;
     };
 
+    void issueRecordedOverlays();
     std::optional<GLint> stencilToClear(DWORD rectCount, DWORD flags, DWORD stencil) const;
     void noteStencilCleared(DWORD rectCount, GLint stencil);
     void clearNow(DWORD rectCount, const D3DRECT* rects, const ClearValues& values) const;
@@ -175,6 +206,13 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
     bool objectsLost_ = false;
     unsigned contextGeneration_ = 0;
     std::vector<ContextObject*> contextObjects_;
+    struct RecordedOverlay {
+        OverlayDraw* overlay;
+        D3DCOLOR color;
+    };
+    // Overlay draws waiting for Present, in order; the vector keeps its capacity, so a
+    // frame's records cost no allocation.
+    std::vector<RecordedOverlay> recordedOverlays_;
     // The one stencil value the whole depth-stencil buffer holds, or nothing once its parts
     // differ. Only Clear writes stencil on this device: no state it offers turns the stencil
     // test on.

@@ -34,59 +34,6 @@ GLuint textProgram() {
     return program;
 }
 
-// The device state that drawing text changes, put back afterwards.
-struct TextDrawingState {
-    GLboolean blend, depthTest, cullFace, scissorTest;
-    BlendFunctions blendFunctions;
-    GLint program, vertexArray, activeTexture, texture, sampler;
-
-    void save() {
-        blend = glIsEnabled(GL_BLEND);
-        depthTest = glIsEnabled(GL_DEPTH_TEST);
-        cullFace = glIsEnabled(GL_CULL_FACE);
-        scissorTest = glIsEnabled(GL_SCISSOR_TEST);
-        blendFunctions = BlendFunctions::current();
-        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
-        glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
-        glActiveTexture(GL_TEXTURE0);
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-        glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
-    }
-
-    void restore() const {
-        setCapability(GL_BLEND, blend == GL_TRUE);
-        setCapability(GL_DEPTH_TEST, depthTest == GL_TRUE);
-        setCapability(GL_CULL_FACE, cullFace == GL_TRUE);
-        setCapability(GL_SCISSOR_TEST, scissorTest == GL_TRUE);
-        blendFunctions.apply();
-        glUseProgram(static_cast<GLuint>(program));
-        glBindVertexArray(static_cast<GLuint>(vertexArray));
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
-        glBindSampler(0, static_cast<GLuint>(sampler));
-        glActiveTexture(static_cast<GLenum>(activeTexture));
-    }
-};
-
-// The target that rendering the coverage changes, put back afterwards.
-struct CoverageTargetState {
-    GLint framebuffer;
-    GLint viewport[4];
-    GLfloat clearColor[4];
-
-    void save() {
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
-    }
-
-    void restore() const {
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
-        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
-    }
-};
-
 // Target pixels, y down: where the laid-out text has coverage, within the rectangle and the
 // target.
 struct PixelArea {
@@ -122,9 +69,10 @@ struct LaidOutText {
 // DrawTextA lays the text out into glyph quads (in a buffer that only grows, so a frame's text
 // costs no allocation) and draws them once into a coverage texture the size of the text's
 // area; every frame then blends that texture over the target in its colour, one quad in one
-// call. Glyph quads lie on whole pixels and the coverage is sampled texel for pixel, so the
-// picture is the one the glyph quads would give drawn straight onto the target.
-class GlFont final : public RefCounted<ID3DXFont> {
+// call, as an overlay of the device (drawn after the resolve on a multisampled back buffer).
+// Glyph quads lie on whole pixels and the coverage is sampled texel for pixel, so the picture
+// is the one the glyph quads would give drawn straight onto the target.
+class GlFont final : public RefCounted<ID3DXFont>, private OverlayDraw {
   public:
     GlFont(GlDevice* device, const GlyphAtlas& atlas, GLuint program)
         : device_(device),
@@ -145,10 +93,12 @@ class GlFont final : public RefCounted<ID3DXFont> {
         const std::string_view shown(text, length);
         const bool expandTabs = (format & DT_EXPANDTABS) != 0;
         if (!layout_.holds(shown, *rect, expandTabs) || !layout_.forTarget(*device_)) {
+            // A recorded draw of the old layout still reads its coverage.
+            device_->drawRecordedOverlays();
             layOut(shown, *rect, expandTabs);
         }
         if (area_.width > 0 && area_.height > 0) {
-            draw(color);
+            device_->drawOverlay(*this, color);
         }
         return layout_.height;
     }
@@ -208,6 +158,7 @@ class GlFont final : public RefCounted<ID3DXFont> {
     }
 
     ~GlFont() {
+        device_->drawRecordedOverlays();
         glDeleteFramebuffers(1, &coverageTarget_);
         glDeleteTextures(1, &coverage_);
         glDeleteBuffers(1, &vertexBuffer_);
@@ -313,16 +264,14 @@ class GlFont final : public RefCounted<ID3DXFont> {
     }
 
     // The glyphs' coverage, each glyph over those before it as blending puts it over the
-    // target.
+    // target. The device's framebuffer and viewport are put back; the clear colour is not,
+    // since the device's Clear sets its own.
     void renderCoverage() {
-        TextDrawingState saved;
-        CoverageTargetState target;
+        SavedDrawState saved;
         saved.save();
-        target.save();
         prepareCoverage();
         glViewport(0, 0, area_.width, area_.height);
         glClearColor(0, 0, 0, 0);
-        glDisable(GL_SCISSOR_TEST);
         glClear(GL_COLOR_BUFFER_BIT);
         useTextState(static_cast<float>(area_.width), static_cast<float>(area_.height));
         glUniform2f(atlasSizeLocation_, static_cast<float>(atlas_.width),
@@ -331,7 +280,9 @@ class GlFont final : public RefCounted<ID3DXFont> {
         glBindTexture(GL_TEXTURE_2D, texture_);
         glDrawArrays(GL_TRIANGLES, VERTICES_PER_QUAD,
                      static_cast<GLsizei>(quads_.size() * VERTICES_PER_QUAD));
-        target.restore();
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, device_->renderFramebuffer());
+        glViewport(0, 0, static_cast<GLsizei>(device_->backBufferWidth()),
+                   static_cast<GLsizei>(device_->backBufferHeight()));
         saved.restore();
     }
 
@@ -364,10 +315,7 @@ class GlFont final : public RefCounted<ID3DXFont> {
     }
 
     // The quad lies within the rectangle and the target: no scissor is needed.
-    void draw(D3DCOLOR color) {
-        TextDrawingState saved;
-        saved.save();
-        glDisable(GL_SCISSOR_TEST);
+    void drawOverlay(D3DCOLOR color) override {
         useTextState(static_cast<float>(device_->backBufferWidth()),
                      static_cast<float>(device_->backBufferHeight()));
         glUniform2f(atlasSizeLocation_, static_cast<float>(area_.width),
@@ -376,7 +324,6 @@ class GlFont final : public RefCounted<ID3DXFont> {
                     colorChannel(color, 0), colorChannel(color, 24));
         glBindTexture(GL_TEXTURE_2D, coverage_);
         glDrawArrays(GL_TRIANGLES, 0, VERTICES_PER_QUAD);
-        saved.restore();
     }
 
     GlDevice* device_;

@@ -37,6 +37,26 @@ void BlendFunctions::apply() const {
                         static_cast<GLenum>(sourceAlpha), static_cast<GLenum>(destinationAlpha));
 }
 
+void SavedDrawState::save() {
+    blend = glIsEnabled(GL_BLEND);
+    depthTest = glIsEnabled(GL_DEPTH_TEST);
+    cullFace = glIsEnabled(GL_CULL_FACE);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
+}
+
+void SavedDrawState::restore() const {
+    setCapability(GL_BLEND, blend == GL_TRUE);
+    setCapability(GL_DEPTH_TEST, depthTest == GL_TRUE);
+    setCapability(GL_CULL_FACE, cullFace == GL_TRUE);
+    glUseProgram(static_cast<GLuint>(program));
+    glBindVertexArray(static_cast<GLuint>(vertexArray));
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+    glBindSampler(0, static_cast<GLuint>(sampler));
+}
+
 // The reports end in a zero byte that GL counts in their length but not in what it wrote.
 static std::string shaderLog(GLuint shader) {
     GLint length = 0;

@@ -34,6 +34,25 @@ struct BlendFunctions {
     void apply() const;
 };
 
+// The state that the layer's own draws (the text overlay, the multisample resolve) change,
+// read by save and put back by restore: capabilities the effects' passes set, the program, the
+// vertex array, and texture unit 0's texture and sampler. What the device keeps fixed between
+// its calls (see device.h) is not read: the scissor and stencil tests off, colour writes on,
+// texture unit 0 active, the viewport over the back buffer. Nor are the blend functions: every
+// draw that blends sets its own.
+struct SavedDrawState {
+    GLboolean blend = GL_FALSE;
+    GLboolean depthTest = GL_FALSE;
+    GLboolean cullFace = GL_FALSE;
+    GLint program = 0;
+    GLint vertexArray = 0;
+    GLint texture = 0;
+    GLint sampler = 0;
+
+    void save();
+    void restore() const;
+};
+
 // Source over destination by the source's alpha, with the destination's alpha kept coverable.
 inline constexpr BlendFunctions ALPHA_BLENDING{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
                                                GL_ONE_MINUS_SRC_ALPHA};

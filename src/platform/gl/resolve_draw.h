@@ -18,7 +18,9 @@ struct ResolveDraw {
 // A multisampled RGBA8 colour texture attached to the bound framebuffer's first colour
 // attachment, or 0 where GL has none.
 GLuint attachMultisampleColorTexture(GLsizei width, GLsizei height, GLsizei samples);
-// Averages each pixel's samples of texture into the bound draw framebuffer's width x height
-// pixels, making the draw's program and vertex array first where draw has none for that many
-// samples; the state it changes is put back. False when it drew nothing.
-bool drawResolve(ResolveDraw& draw, GLuint texture, GLsizei samples, GLsizei width, GLsizei height);
+// Averages each pixel's samples of texture into the pixels of the bound draw framebuffer that
+// the viewport covers (the device's, over the back buffer: the window has its size), making
+// the draw's program and vertex array first where draw has none for that many samples. It
+// changes the state SavedDrawState holds, which the caller saves and puts back, and nothing
+// else. False when it drew nothing.
+bool drawResolve(ResolveDraw& draw, GLuint texture, GLsizei samples);

@@ -52,14 +52,12 @@ GLuint resolveProgram(GLsizei samples) {
     return program;
 }
 
+// The caller saved the program this changes.
 bool prepare(ResolveDraw& draw, GLsizei samples) {
     if (draw.program != 0 && draw.samples == samples) {
         return true;
     }
-    GLint previousProgram = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &previousProgram);
     const GLuint program = resolveProgram(samples);
-    glUseProgram(static_cast<GLuint>(previousProgram));
     if (program == 0) {
         return false;
     }
@@ -71,43 +69,6 @@ bool prepare(ResolveDraw& draw, GLsizei samples) {
     }
     return true;
 }
-
-// The device state the draw changes, put back afterwards.
-struct ResolveState {
-    GLboolean blend, depthTest, stencilTest, cullFace;
-    GLboolean colorMask[4];
-    GLint viewport[4];
-    GLint program, vertexArray, activeTexture, texture, sampler;
-
-    void save() {
-        blend = glIsEnabled(GL_BLEND);
-        depthTest = glIsEnabled(GL_DEPTH_TEST);
-        stencilTest = glIsEnabled(GL_STENCIL_TEST);
-        cullFace = glIsEnabled(GL_CULL_FACE);
-        glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
-        glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
-        glActiveTexture(GL_TEXTURE0);
-        glGetIntegerv(GL_TEXTURE_BINDING_2D_MULTISAMPLE, &texture);
-        glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
-    }
-
-    void restore() const {
-        setCapability(GL_BLEND, blend == GL_TRUE);
-        setCapability(GL_DEPTH_TEST, depthTest == GL_TRUE);
-        setCapability(GL_STENCIL_TEST, stencilTest == GL_TRUE);
-        setCapability(GL_CULL_FACE, cullFace == GL_TRUE);
-        glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
-        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        glUseProgram(static_cast<GLuint>(program));
-        glBindVertexArray(static_cast<GLuint>(vertexArray));
-        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, static_cast<GLuint>(texture));
-        glBindSampler(0, static_cast<GLuint>(sampler));
-        glActiveTexture(static_cast<GLenum>(activeTexture));
-    }
-};
 
 }  // namespace
 
@@ -123,24 +84,20 @@ GLuint attachMultisampleColorTexture(GLsizei width, GLsizei height, GLsizei samp
     return texture;
 }
 
-bool drawResolve(ResolveDraw& draw, GLuint texture, GLsizei samples, GLsizei width,
-                 GLsizei height) {
+// The scissor and stencil tests are off and colour writes on, as the device keeps them between
+// its calls; the samples are fetched, so no sampler applies. The multisampled texture binding,
+// which nothing else uses, goes back to none.
+bool drawResolve(ResolveDraw& draw, GLuint texture, GLsizei samples) {
     if (!prepare(draw, samples)) {
         return false;
     }
-    ResolveState saved;
-    saved.save();
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
-    glDisable(GL_STENCIL_TEST);
     glDisable(GL_CULL_FACE);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glViewport(0, 0, width, height);
     glUseProgram(draw.program);
     glBindVertexArray(draw.vertexArray);
     glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, texture);
-    glBindSampler(0, 0);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    saved.restore();
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
     return true;
 }

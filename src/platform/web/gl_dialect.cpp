@@ -53,7 +53,7 @@ GLuint attachMultisampleColorTexture(GLsizei, GLsizei, GLsizei) {
     return 0;
 }
 
-bool drawResolve(ResolveDraw&, GLuint, GLsizei, GLsizei, GLsizei) {
+bool drawResolve(ResolveDraw&, GLuint, GLsizei) {
     return false;
 }
 

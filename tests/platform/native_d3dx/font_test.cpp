@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Zlib
 #include <algorithm>
+#include <functional>
 
 #include "native_device_fixture.h"
 
@@ -43,6 +44,26 @@ class FontTest : public NativeDeviceTest {
             font->Release();
         }
         NativeDeviceTest::TearDown();
+    }
+
+    // The back buffer as a lock of its surface reads it: a multisampled one resolved.
+    Picture lockedBackBuffer() {
+        IDirect3DSurface9* surface = nullptr;
+        EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
+        D3DLOCKED_RECT locked = {};
+        EXPECT_EQ(surface->LockRect(&locked, nullptr, 0), D3D_OK);
+        Picture picture(static_cast<int>(TARGET_WIDTH), static_cast<int>(TARGET_HEIGHT));
+        for (int y = 0; y < picture.height() && locked.pBits != nullptr; ++y) {
+            const BYTE* row =
+                static_cast<const BYTE*>(locked.pBits) + std::ptrdiff_t{y} * locked.Pitch;
+            for (int x = 0; x < picture.width(); ++x) {
+                const BYTE* pixel = row + std::ptrdiff_t{4} * x;
+                picture.set(x, y, {pixel[2], pixel[1], pixel[0]});
+            }
+        }
+        surface->UnlockRect();
+        surface->Release();
+        return picture;
     }
 
     HRESULT createOverlayFont(LPCSTR face) {
@@ -164,4 +185,87 @@ TEST_F(FontTest, TextLaidOutForASmallerBackBufferFillsALargerOne) {
     clear();
     font->DrawTextA(nullptr, OVERLAY_TEXT, -1, &rect, DT_EXPANDTABS, OVERLAY_YELLOW);
     EXPECT_GT(yellowInk(backBuffer()).right, 200u);
+}
+
+namespace {
+
+// Pixels of the area that show the yellow text at any coverage over black.
+int inkIn(const Picture& image, const RECT& area) {
+    int ink = 0;
+    for (LONG y = area.top; y < area.bottom; ++y) {
+        for (LONG x = area.left; x < area.right; ++x) {
+            const Rgb p = image.at(x, y);
+            ink += p.r > 0 && std::abs(p.r - p.g) <= 1 && p.b == 0 ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+// Paints the quad opaque grey.
+const std::string GREY_EFFECT = R"(@input position inPosition
+@technique Paint
+@pass only vertex=place fragment=paint cull=none
+@vertex place
+in vec3 inPosition;
+void main() { gl_Position = vec4(inPosition, 1.0); }
+@fragment paint
+out vec4 fragmentColor;
+void main() { fragmentColor = vec4(0.5, 0.5, 0.5, 1.0); }
+)";
+
+}  // namespace
+
+// On a multisampled back buffer the text is drawn after the resolve, when nothing else came
+// between it and Present. Whatever does come between sees the frame as if the text had been
+// drawn at once: a read shows it, a clear or a draw covers it, the font's next text in another
+// place joins it, and a release of the font keeps it.
+TEST_F(FontTest, WhatFollowsTextOnAMultisampledBackBufferSeesItDrawnInOrder) {
+    presentParameters.MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(4);
+    ASSERT_EQ(device->Reset(&presentParameters), D3D_OK);
+    ID3DXEffect* grey = effectFrom(GREY_EFFECT);
+    ASSERT_NE(grey, nullptr) << errorText;
+    const RECT first = {4, 2, 120, 40};
+    const RECT second = {150, 100, 300, 140};
+    const struct {
+        const char* what;
+        std::function<void()> then;
+        bool firstShows;
+        bool secondShows;
+    } cases[] = {
+        {"nothing before the read", [] {}, true, false},
+        {"a clear", [&] { clear(); }, false, false},
+        {"a draw over the whole target",
+         [&] {
+             bindFullScreenQuad();
+             drawWith(grey, 2);
+         },
+         false, false},
+        {"other text in another place",
+         [&] {
+             RECT rect = second;
+             font->DrawTextA(nullptr, "Sensitivity: 0.20", -1, &rect, DT_EXPANDTABS,
+                             OVERLAY_YELLOW);
+         },
+         true, true},
+        {"the font's release",
+         [&] {
+             font->Release();
+             font = nullptr;
+         },
+         true, false},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        if (font == nullptr) {
+            ASSERT_EQ(createOverlayFont("Arial"), D3D_OK);
+        }
+        clear();
+        RECT rect = first;
+        font->DrawTextA(nullptr, OVERLAY_TEXT, -1, &rect, DT_EXPANDTABS, OVERLAY_YELLOW);
+        entry.then();
+        const Picture image = lockedBackBuffer();
+        EXPECT_EQ(inkIn(image, first) > 100, entry.firstShows);
+        EXPECT_EQ(inkIn(image, second) > 50, entry.secondShows);
+    }
+    grey->Release();
 }

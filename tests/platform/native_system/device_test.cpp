@@ -11,6 +11,7 @@
 
 #include "child_process.h"
 #include "native_window.h"
+#include "platform/d3dx.h"
 #include "platform/direct3d.h"
 #include "platform/native/device.h"
 
@@ -484,6 +485,91 @@ TEST_F(ScreenDeviceTest, AMultisampledFrameIsShownResolvedAndPresentingKeepsTheD
     EXPECT_TRUE(waitUntil("the resolved frame in the window", [&] {
         return XDisplay().capture(client) == resolved ? std::string() : std::string("other pixels");
     }));
+}
+
+struct PixelDifference {
+    int largest = 0;    // the largest difference of a channel, 0 to 255
+    int differing = 0;  // pixels that differ at all
+};
+
+static PixelDifference difference(const Picture& a, const Picture& b) {
+    if (a.width() != b.width() || a.height() != b.height()) {
+        return {255, a.width() * a.height()};
+    }
+    PixelDifference found;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const Rgb p = a.at(x, y);
+            const Rgb q = b.at(x, y);
+            const int largest =
+                std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+            found.largest = std::max(found.largest, largest);
+            found.differing += largest > 0 ? 1 : 0;
+        }
+    }
+    return found;
+}
+
+static std::string describe(const PixelDifference& difference) {
+    return std::to_string(difference.differing) + " pixels differ, by up to " +
+           std::to_string(difference.largest);
+}
+
+// Text over a multisampled frame is blended after the resolve, over the window's pixels, when
+// nothing else touches the back buffer before Present: the window then shows what it shows
+// when a read made the text be blended into the samples first, within one level of rounding
+// where the text crosses the triangle's edges.
+TEST_F(ScreenDeviceTest, TextOverAMultisampledFrameReachesTheWindowAsAReadOfTheFrameShowsIt) {
+    createDevice(static_cast<D3DMULTISAMPLE_TYPE>(4));
+    ID3DXFont* font = nullptr;
+    ASSERT_EQ(D3DXCreateFontA(device, -13, 0, 700, 1, FALSE, 1, 0, 5, 0, "Arial", &font), D3D_OK);
+    TriangleDrawer triangle(device);
+    const auto width = static_cast<int>(parameters.BackBufferWidth);
+    const auto height = static_cast<int>(parameters.BackBufferHeight);
+    // Across the triangle's upper corner and its two slanted edges.
+    const char* const text = "Camera\n  Position: x:-5.77 y:1.00 z:5.90\nMouse\nSensitivity: 0.20";
+    const auto drawFrame = [&](bool withText) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f, 0);
+        triangle.draw(true, 0.5f);
+        RECT rect = {width / 2 - 60, height / 4 - 10, width, height};
+        if (withText) {
+            font->DrawTextA(nullptr, text, -1, &rect, DT_EXPANDTABS, 0xFFFFFF00);
+        }
+    };
+    const auto readFrame = [&] {
+        IDirect3DSurface9* backBuffer = nullptr;
+        EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
+        D3DLOCKED_RECT locked = {};
+        EXPECT_EQ(backBuffer->LockRect(&locked, nullptr, 0), D3D_OK);
+        Picture picture(width, height);
+        for (int y = 0; y < height && locked.pBits != nullptr; ++y) {
+            const BYTE* row =
+                static_cast<const BYTE*>(locked.pBits) + std::ptrdiff_t{y} * locked.Pitch;
+            for (int x = 0; x < width; ++x) {
+                const BYTE* pixel = row + std::ptrdiff_t{4} * x;
+                picture.set(x, y, {pixel[2], pixel[1], pixel[0]});
+            }
+        }
+        backBuffer->UnlockRect();
+        backBuffer->Release();
+        return picture;
+    };
+    drawFrame(false);
+    const Picture withoutText = readFrame();
+    drawFrame(true);
+    const Picture read = readFrame();
+    EXPECT_GT(difference(read, withoutText).differing, 500) << "the text is in the frame read";
+    // A frame of another colour first, so that the awaited picture is the next frame's.
+    ASSERT_TRUE(presents(0xFF00FF00, centredRect.left + 1, centredRect.top + 1));
+
+    drawFrame(true);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    const Rect client = {centredRect.left, centredRect.top, width, height};
+    EXPECT_TRUE(waitUntil("the frame with its text in the window", [&] {
+        const PixelDifference shown = difference(XDisplay().capture(client), read);
+        return shown.largest <= 1 && shown.differing <= 100 ? std::string() : describe(shown);
+    }));
+    font->Release();
 }
 
 // Mesa can be told to offer no more than GL 3.2, one version short of what the device needs:

@@ -6,20 +6,9 @@
 # packages the build as a .deb and checks the package's contents and that lintian finds
 # nothing to complain about.
 set -euo pipefail
+source "$(dirname "$0")/../support/install_checks.sh"
 
-build="$(cd "$1" && pwd)"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-prefix="$work/prefix"
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" ||
-    { cat "$work/install.log" >&2; fail "cmake --install failed"; exit 1; }
+install_build
 
 [ -x "$prefix/bin/vantorel" ] || fail "bin/vantorel is missing or not executable"
 for asset in wood_color_map.jpg wood_normal_map.jpg normal_mapping.fx; do
@@ -63,15 +52,14 @@ done
 
 metainfo="$prefix/share/metainfo/io.github.vantorel.Vantorel.metainfo.xml"
 if [ -f "$metainfo" ]; then
-    appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||
-        { cat "$work/appstream.log" >&2; fail "appstreamcli validate failed"; }
+    quietly "appstreamcli validate failed" appstreamcli validate --no-net "$metainfo" || true
 else
     fail "share/metainfo/io.github.vantorel.Vantorel.metainfo.xml is missing"
 fi
 
 # The package installs under /usr, and its desktop entry must say so.
-(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1) ||
-    { cat "$work/cpack.log" >&2; fail "cpack failed"; exit 1; }
+(cd "$work" && quietly "cpack failed" cpack --config "$build/CPackConfig.cmake" -B "$work/package") ||
+    exit 1
 deb="$(ls "$work"/package/*.deb 2>/dev/null | head -n 1)"
 if [ -n "$deb" ]; then
     contents="$(dpkg-deb -c "$deb")"
@@ -97,8 +85,4 @@ else
     fail "cpack made no .deb"
 fi
 
-if [ "$failures" -gt 0 ]; then
-    echo "$failures install checks failed" >&2
-    exit 1
-fi
-echo "install checks passed: layout, desktop entry, metainfo and $(basename "$deb")"
+finish_checks install "layout, desktop entry, metainfo and $(basename "$deb")"

@@ -7,28 +7,11 @@
 # examples/fly against the prefix alone and flies it for a few frames on $DISPLAY.
 set -euo pipefail
 
-build="$(cd "$1" && pwd)"
-example="${2:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-prefix="$work/prefix"
-failures=0
+source "$here/../../support/install_checks.sh"
+example="${2:-}"
 
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# Runs a command quietly; on failure shows its output and counts the failure.
-quietly() {
-    local what="$1"
-    shift
-    "$@" >"$work/log" 2>&1 || { cat "$work/log" >&2; fail "$what"; return 1; }
-}
-
-quietly "cmake --install --component camera failed" \
-    cmake --install "$build" --component camera --prefix "$prefix" || exit 1
+install_build --component camera
 
 for file in include/vantorel/math.h include/vantorel/camera.h \
     include/vantorel/smoothing_filter.h lib/libvantorel_camera.a \
@@ -84,8 +67,4 @@ if [ "$example" = --example ]; then
     fi
 fi
 
-if [ "$failures" -gt 0 ]; then
-    echo "$failures package checks failed" >&2
-    exit 1
-fi
-echo "package checks passed: files, CMake package and version, pkg-config${example:+, examples/fly}"
+finish_checks package "files, CMake package and version, pkg-config${example:+, examples/fly}"

@@ -359,6 +359,7 @@ void GlDevice::carryOutHeldBackClear() {
 // Only the depth and stencil tests read the buffer, and GL writes depth or stencil only with
 // its test on.
 void GlDevice::prepareDrawing() {
+    drawRecordedOverlays();
     if ((heldBackClear_.depth || heldBackClear_.stencil) &&
         (glIsEnabled(GL_DEPTH_TEST) == GL_TRUE || glIsEnabled(GL_STENCIL_TEST) == GL_TRUE)) {
         carryOutHeldBackClear();

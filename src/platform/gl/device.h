@@ -185,8 +185,9 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
     void clearNow(DWORD rectCount, const D3DRECT* rects, const ClearValues& values) const;
     void holdBackDepthStencilClear(const ClearValues& values);
     void carryOutHeldBackClear();
-    // Before a draw into the back buffer: carries out a held-back depth-stencil clear when the
-    // draw's depth or stencil test reads that buffer.
+    // Before a draw into the back buffer: draws the recorded overlays, which lie under it, and
+    // carries out a held-back depth-stencil clear when the draw's depth or stencil test reads
+    // that buffer.
     void prepareDrawing();
     void remakeLostObjects();
 

@@ -268,7 +268,6 @@ HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT pr
     if (program == 0) {
         return D3DERR_INVALIDCALL;
     }
-    drawRecordedOverlays();
     prepareDrawing();
     bound.declaration->bindVertices(bound.buffer->buffer(), bound.offset, bound.stride);
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(startVertex), static_cast<GLsizei>(vertices));

@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -396,6 +397,22 @@ class TriangleDrawer {
     IDirect3DVertexBuffer9* buffer_ = nullptr;
 };
 
+// The bindings a draw of the device's own changes, read back from GL.
+struct DrawBindings {
+    GLint program = 0;
+    GLint vertexArray = 0;
+    std::array<GLint, 4> viewport = {};
+
+    static DrawBindings current() {
+        DrawBindings bindings;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &bindings.program);
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bindings.vertexArray);
+        glGetIntegerv(GL_VIEWPORT, bindings.viewport.data());
+        return bindings;
+    }
+    bool operator==(const DrawBindings&) const = default;
+};
+
 static bool centreIsWhite(const NativeDevice& device) {
     GLubyte pixel[4] = {};
     glBindFramebuffer(GL_READ_FRAMEBUFFER, device.renderFramebuffer());
@@ -460,22 +477,9 @@ TEST_F(ScreenDeviceTest, AMultisampledFrameIsShownResolvedAndPresentingKeepsTheD
     EXPECT_TRUE(edgeBlended) << "no pixel of the triangle's edges lies between its colours";
 
     glEnable(GL_BLEND);
-    GLint program = 0;
-    GLint vertexArray = 0;
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
-    glGetIntegerv(GL_VIEWPORT, viewport);
+    const DrawBindings before = DrawBindings::current();
     ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-    GLint programAfter = 0;
-    GLint vertexArrayAfter = 0;
-    GLint viewportAfter[4] = {};
-    glGetIntegerv(GL_CURRENT_PROGRAM, &programAfter);
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArrayAfter);
-    glGetIntegerv(GL_VIEWPORT, viewportAfter);
-    EXPECT_EQ(programAfter, program);
-    EXPECT_EQ(vertexArrayAfter, vertexArray);
-    EXPECT_TRUE(std::equal(std::begin(viewport), std::end(viewport), std::begin(viewportAfter)));
+    EXPECT_TRUE(DrawBindings::current() == before) << "Present left other bindings behind";
     EXPECT_EQ(glIsEnabled(GL_BLEND), GL_TRUE);
     EXPECT_EQ(glIsEnabled(GL_CULL_FACE), GL_TRUE);
     EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), GL_TRUE);

@@ -181,7 +181,7 @@ HRESULT GlDevice::applyPresentParameters(D3DPRESENT_PARAMETERS* parameters) {
     // A clear held back for the old buffer went with it.
     uniformStencil_.reset();
     heldBackClear_ = ClearValues();
-    if (target_.depthStencil != 0) {
+    if (target_.withDepthStencil) {
         Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
     }
     applied.BackBufferCount = 1;
@@ -201,6 +201,17 @@ static GLuint makeRenderbuffer(GLenum format, GLsizei width, GLsizei height, GLs
     }
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     return renderbuffer;
+}
+
+// Whether the bound framebuffer is complete with a one-pixel depth-stencil buffer of that
+// format and samples beside its colour; the probe goes again either way.
+static bool completeWithOnePixelDepthStencil(GLsizei samples) {
+    GLuint probe = makeRenderbuffer(GL_DEPTH24_STENCIL8, 1, 1, samples);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, probe);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    glDeleteRenderbuffers(1, &probe);
+    return complete;
 }
 
 // A multisampled colour is a texture where GL has them, unless GL cannot make a complete
@@ -232,7 +243,10 @@ bool GlDevice::buildFramebuffer(Framebuffer& target, GLsizei width, GLsizei heig
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                   target.color);
     }
-    if (withDepthStencil) {
+    target.withDepthStencil = withDepthStencil;
+    // Where GL takes attachments of different sizes, the storage waits for its first use;
+    // elsewhere it comes with the framebuffer.
+    if (withDepthStencil && !completeWithOnePixelDepthStencil(samples)) {
         target.depthStencil = makeRenderbuffer(GL_DEPTH24_STENCIL8, width, height, samples);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                   target.depthStencil);
@@ -347,23 +361,45 @@ void GlDevice::holdBackDepthStencilClear(const ClearValues& values) {
     }
 }
 
-void GlDevice::carryOutHeldBackClear() {
-    if (!heldBackClear_.depth && !heldBackClear_.stencil) {
-        return;
+// Into the back buffer's framebuffer, which is bound whenever the device draws or clears.
+bool GlDevice::makeDepthStencilStorage() {
+    glReportedError();
+    GLuint buffer =
+        makeRenderbuffer(GL_DEPTH24_STENCIL8, target_.width, target_.height, target_.samples);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, buffer);
+    if (glReportedError() || glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        glDeleteRenderbuffers(1, &buffer);
+        return false;
     }
-    const ClearValues values = heldBackClear_;
-    heldBackClear_ = ClearValues();
-    clearNow(0, nullptr, values);
+    target_.depthStencil = buffer;
+    return true;
+}
+
+// Makes the storage if it is not made yet, then carries out what is held back.
+bool GlDevice::readyDepthStencil() {
+    if (target_.depthStencil == 0 && !makeDepthStencilStorage()) {
+        return false;
+    }
+    if (heldBackClear_.depth || heldBackClear_.stencil) {
+        const ClearValues values = heldBackClear_;
+        heldBackClear_ = ClearValues();
+        clearNow(0, nullptr, values);
+    }
+    return true;
 }
 
 // Only the depth and stencil tests read the buffer, and GL writes depth or stencil only with
 // its test on.
-void GlDevice::prepareDrawing() {
+bool GlDevice::prepareDrawing() {
     drawRecordedOverlays();
-    if ((heldBackClear_.depth || heldBackClear_.stencil) &&
+    const bool depthStencilPending = heldBackClear_.depth || heldBackClear_.stencil ||
+                                     (target_.withDepthStencil && target_.depthStencil == 0);
+    if (depthStencilPending &&
         (glIsEnabled(GL_DEPTH_TEST) == GL_TRUE || glIsEnabled(GL_STENCIL_TEST) == GL_TRUE)) {
-        carryOutHeldBackClear();
+        return readyDepthStencil();
     }
+    return true;
 }
 
 // Colour is cleared at once. Depth and stencil over the whole target are held back; a clear of
@@ -372,7 +408,7 @@ HRESULT GlDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DC
                         DWORD stencil) {
     const DWORD known = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
     const bool needsDepth = (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0;
-    if (flags == 0 || (flags & ~known) != 0 || (needsDepth && target_.depthStencil == 0) ||
+    if (flags == 0 || (flags & ~known) != 0 || (needsDepth && !target_.withDepthStencil) ||
         (rectCount > 0 && rects == nullptr)) {
         return D3DERR_INVALIDCALL;
     }
@@ -391,8 +427,8 @@ HRESULT GlDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DC
             clearNow(0, nullptr, {values.color, std::nullopt, std::nullopt});
         }
     } else {
-        if (needsDepth) {
-            carryOutHeldBackClear();
+        if (needsDepth && !readyDepthStencil()) {
+            return E_OUTOFMEMORY;
         }
         clearNow(rectCount, rects, values);
     }

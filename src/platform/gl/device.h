@@ -158,6 +158,9 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
         GLuint framebuffer = 0;
         GLuint color = 0;
         bool colorIsTexture = false;  // a multisampled texture, else a renderbuffer
+        bool withDepthStencil = false;
+        // Made when a draw or a clear first needs it, so that a back buffer whose frames never
+        // test depth or stencil never holds its storage; 0 until then.
         GLuint depthStencil = 0;
         GLsizei samples = 0;
         GLsizei width = 0;
@@ -184,11 +187,14 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
     void noteStencilCleared(DWORD rectCount, GLint stencil);
     void clearNow(DWORD rectCount, const D3DRECT* rects, const ClearValues& values) const;
     void holdBackDepthStencilClear(const ClearValues& values);
-    void carryOutHeldBackClear();
+    bool makeDepthStencilStorage();
+    // Before depth or stencil is read or written in part: false when the depth-stencil
+    // buffer's storage could not be made.
+    bool readyDepthStencil();
     // Before a draw into the back buffer: draws the recorded overlays, which lie under it, and
-    // carries out a held-back depth-stencil clear when the draw's depth or stencil test reads
-    // that buffer.
-    void prepareDrawing();
+    // readies the depth-stencil buffer when the draw's depth or stencil test reads it. False
+    // when its storage could not be made: the draw must not go ahead.
+    bool prepareDrawing();
     void remakeLostObjects();
 
     D3DPRESENT_PARAMETERS parameters_ = {};

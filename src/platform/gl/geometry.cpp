@@ -268,7 +268,9 @@ HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT pr
     if (program == 0) {
         return D3DERR_INVALIDCALL;
     }
-    prepareDrawing();
+    if (!prepareDrawing()) {
+        return E_OUTOFMEMORY;
+    }
     bound.declaration->bindVertices(bound.buffer->buffer(), bound.offset, bound.stride);
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(startVertex), static_cast<GLsizei>(vertices));
     glBindVertexArray(0);

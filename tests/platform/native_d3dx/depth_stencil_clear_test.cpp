@@ -218,6 +218,36 @@ TEST_F(DepthStencilClearTest, DrawsSeeWhatTheLastClearsLeftWheneverTheyComeAfter
     }
 }
 
+// The storage takes as much memory as the colour: a back buffer whose frames never test depth
+// or stencil never gets it.
+TEST_F(DepthStencilClearTest, TheBufferHoldsStorageOnlyOnceADrawOrAClearOfRectanglesNeedsIt) {
+    using S = Step;
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+        bool stored;
+    } cases[] = {
+        {"whole clears, an untested draw and Present",
+         {{S::Clear, 0}, {S::ClearStencil, 3}, {S::DrawUntested}, {S::Present}},
+         false},
+        {"a depth-tested draw", {{S::Draw, 0.5f}}, true},
+        {"a stencil-tested draw", {{S::DrawOnStencil, 0}}, true},
+        {"a clear of a corner's depth", {{S::ClearCorner, 0}}, true},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        ASSERT_EQ(device->Reset(&presentParameters), D3D_OK);
+        for (const Step& step : entry.steps) {
+            run(step);
+        }
+        GLint type = GL_NONE;
+        glBindFramebuffer(GL_FRAMEBUFFER, native->renderFramebuffer());
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        EXPECT_EQ(type, entry.stored ? GL_RENDERBUFFER : GL_NONE);
+    }
+}
+
 TEST_F(DepthStencilClearTest, ClearingTheDepthAloneKeepsTheStencil) {
     const struct {
         const char* what;

@@ -224,6 +224,9 @@ void shutDownProgram(HINSTANCE instance) {
 // full screen, it switches once shown, as Alt+Enter would; the remembered settings come last,
 // so that the state they are compared with later is the one the user sees first.
 bool startProgram(HINSTANCE instance, int showCommand) {
+    // The textures' files are decoded while the window and the device are made, on threads
+    // started before the main thread is pinned to one processor.
+    readTexturesAhead();
     const WNDCLASSEXA windowClass = describeWindowClass(instance);
     if (!RegisterClassExA(&windowClass)) {
         return false;

@@ -9,6 +9,7 @@
 #include "demo/camera_driving.h"
 #include "gfx/device.h"
 #include "gfx/release.h"
+#include "platform/files.h"
 #include "platform/kernel.h"
 #include "render/floor_buffers.h"
 
@@ -33,6 +34,11 @@ static void loadTexture(LPCSTR fileName, IDirect3DTexture9*& texture) {
         throw std::runtime_error(std::string("Failed to load texture: ") + fileName + ".");
     }
     texture = loaded;
+}
+
+void readTexturesAhead() {
+    readTextureAhead(COLOR_MAP_FILE);
+    readTextureAhead(NORMAL_MAP_FILE);
 }
 
 void initApplication() {

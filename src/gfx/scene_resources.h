@@ -11,6 +11,9 @@ extern IDirect3DTexture9* nullTexture;
 extern IDirect3DTexture9* colorMap;
 extern IDirect3DTexture9* normalMap;
 
+// Lets the wood textures' files be decoded while the device is made, before initApplication
+// asks for them.
+void readTexturesAhead();
 // Throws std::runtime_error with the failure's text on the first failing step.
 void initApplication();
 bool initFont();

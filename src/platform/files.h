@@ -12,3 +12,11 @@
 
 // An empty folder leaves the search as described.
 void setDataFolder(const char* folder);
+
+// Starts reading a texture file that D3DXCreateTextureFromFileA will soon be asked for, on a
+// thread of its own, so that the file is decoded beside what the caller does meanwhile; the
+// first D3DXCreateTextureFromFileA of the same name then takes the image, waiting for it if
+// it is not ready. That call reports what it always does: a file that cannot be read ahead is
+// read by the call itself, which says why it fails. Where no thread can be started, or the
+// backend reads its files otherwise, nothing is read ahead.
+void readTextureAhead(const char* fileName);

@@ -18,6 +18,8 @@ namespace {
 
 std::vector<std::string> successfulStartup() {
     std::vector<std::string> calls = {
+        "readTextureAhead(wood_color_map.jpg)",
+        "readTextureAhead(wood_normal_map.jpg)",
         "LoadIconA(null, 32512)",
         "LoadCursorA(null, 32512)",
         "RegisterClassExA(D3D9WindowClass)",

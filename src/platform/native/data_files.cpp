@@ -131,17 +131,35 @@ std::optional<fs::path> findProgramIcon() {
     return std::nullopt;
 }
 
-std::string locateDataFile(const char* name) {
-    if (std::string_view(name).find('/') != std::string_view::npos) {
-        return name;
-    }
-    const std::vector<fs::path> folders = dataFolders(currentDataFolderSources());
+namespace {
+
+std::optional<std::string> firstFound(const char* name, const std::vector<fs::path>& folders) {
     for (const fs::path& folder : folders) {
         const fs::path candidate = folder.empty() ? fs::path(name) : folder / name;
         std::error_code error;
         if (fs::exists(candidate, error)) {
             return candidate.string();
         }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> findDataFile(const char* name) {
+    if (std::string_view(name).find('/') != std::string_view::npos) {
+        return name;
+    }
+    return firstFound(name, dataFolders(currentDataFolderSources()));
+}
+
+std::string locateDataFile(const char* name) {
+    if (std::string_view(name).find('/') != std::string_view::npos) {
+        return name;
+    }
+    const std::vector<fs::path> folders = dataFolders(currentDataFolderSources());
+    if (std::optional<std::string> found = firstFound(name, folders)) {
+        return *found;
     }
     listFoldersSearched(name, folders);
     return name;

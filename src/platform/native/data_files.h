@@ -34,6 +34,9 @@ std::optional<std::filesystem::path> findProgramIcon();
 
 // The path to open for a name the app passes; see platform/files.h.
 std::string locateDataFile(const char* name);
+// The same path where the search finds one, without a word on stderr; nothing where it finds
+// none.
+std::optional<std::string> findDataFile(const char* name);
 
 // Why a file the search gave could not be read, for stderr: a bare name found in no folder is
 // said to be so (the search lists the folders as it ends); any other reason stands as it is.

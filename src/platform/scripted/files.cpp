@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Zlib
-// The data folder the program sets, recorded.
+// The data folder the program sets and the textures it reads ahead, recorded.
 
 #include "platform/files.h"
 #include "platform/scripted/record.h"
@@ -8,4 +8,8 @@ using namespace scripted;
 
 void setDataFolder(const char* folder) {
     record("setDataFolder", {str(folder)});
+}
+
+void readTextureAhead(const char* fileName) {
+    record("readTextureAhead", {str(fileName)});
 }

@@ -6,3 +6,6 @@
 #include "platform/files.h"
 
 void setDataFolder(const char*) {}
+
+// The page has its files in memory: there is no reading to hide.
+void readTextureAhead(const char*) {}

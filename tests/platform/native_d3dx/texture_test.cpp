@@ -6,6 +6,7 @@
 #include <string>
 
 #include "native_device_fixture.h"
+#include "platform/files.h"
 #include "platform/gl/texture.h"
 #include "platform/readers/jpeg_samples.h"
 #include "platform/readers/texture_mipmaps.h"
@@ -201,4 +202,33 @@ TEST_F(TextureTest, ALargeJpegCostsItsImageAndOneChainWhileLoadingAndThenLittleM
     EXPECT_LT(peak, 3 * IMAGE_BYTES) << (peak >> 20) << " MiB at the peak";
     EXPECT_LT(after, 2 * IMAGE_BYTES) << (after >> 20) << " MiB held after loading";
     texture->Release();
+}
+
+// A file read ahead gives the texture a call reading it would; one that cannot be read is read
+// again by its call, which alone says where it looked.
+TEST_F(TextureTest, AFileReadAheadLoadsAsReadByItsCallAndFailsAsItsCallWould) {
+    const std::vector<BYTE> jpeg = compressedRamp(64, 48, TJSAMP_420);
+    const std::string name = writeFile("ahead.jpg", jpeg.data(), jpeg.size());
+    IDirect3DTexture9* read = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileA(device, name.c_str(), &read), D3D_OK);
+    readTextureAhead(name.c_str());
+    IDirect3DTexture9* readAhead = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileA(device, name.c_str(), &readAhead), D3D_OK);
+    GlTexture* expected = glTexture(read);
+    GlTexture* loaded = glTexture(readAhead);
+    ASSERT_EQ(loaded->levels(), expected->levels());
+    for (UINT level = 0; level < loaded->levels(); ++level) {
+        EXPECT_EQ(levelTexels(loaded, level), levelTexels(expected, level)) << "level " << level;
+    }
+    read->Release();
+    readAhead->Release();
+
+    ::testing::internal::CaptureStderr();
+    readTextureAhead("missing_ahead.jpg");
+    IDirect3DTexture9* missing = nullptr;
+    EXPECT_TRUE(FAILED(D3DXCreateTextureFromFileA(device, "missing_ahead.jpg", &missing)));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(missing, nullptr);
+    EXPECT_EQ(said.find("Looked for missing_ahead.jpg"), said.rfind("Looked for")) << said;
+    EXPECT_NE(said.find("Looked for missing_ahead.jpg"), std::string::npos) << said;
 }

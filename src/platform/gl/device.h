@@ -26,7 +26,10 @@
 // and carried out just before the first thing that reads or writes that buffer (a draw with the
 // depth or stencil test on, a clear of part of it), as tiled GPUs do: a frame that never tests
 // depth then never writes the buffer's every sample. What the program sees is the same as if
-// the clear had happened at once.
+// the clear had happened at once. For the same reason the depth-stencil buffer's storage is
+// made only then, where GL allows a framebuffer to take it later; until then Reset has checked
+// the pair with a one-pixel buffer, and a draw or clear that cannot make it fails with
+// E_OUTOFMEMORY.
 //
 // Conventions: clip depth runs 0 to 1 as the effects write it. Default render states: depth
 // test on with GL_LEQUAL, depth writes on, blending off, back faces culled, front faces

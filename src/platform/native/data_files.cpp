@@ -131,10 +131,11 @@ std::optional<fs::path> findProgramIcon() {
     return std::nullopt;
 }
 
-namespace {
-
-std::optional<std::string> firstFound(const char* name, const std::vector<fs::path>& folders) {
-    for (const fs::path& folder : folders) {
+std::optional<std::string> findDataFile(const char* name) {
+    if (std::string_view(name).find('/') != std::string_view::npos) {
+        return name;
+    }
+    for (const fs::path& folder : dataFolders(currentDataFolderSources())) {
         const fs::path candidate = folder.empty() ? fs::path(name) : folder / name;
         std::error_code error;
         if (fs::exists(candidate, error)) {
@@ -144,24 +145,11 @@ std::optional<std::string> firstFound(const char* name, const std::vector<fs::pa
     return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::string> findDataFile(const char* name) {
-    if (std::string_view(name).find('/') != std::string_view::npos) {
-        return name;
-    }
-    return firstFound(name, dataFolders(currentDataFolderSources()));
-}
-
 std::string locateDataFile(const char* name) {
-    if (std::string_view(name).find('/') != std::string_view::npos) {
-        return name;
-    }
-    const std::vector<fs::path> folders = dataFolders(currentDataFolderSources());
-    if (std::optional<std::string> found = firstFound(name, folders)) {
+    if (std::optional<std::string> found = findDataFile(name)) {
         return *found;
     }
-    listFoldersSearched(name, folders);
+    listFoldersSearched(name, dataFolders(currentDataFolderSources()));
     return name;
 }
 

@@ -73,10 +73,14 @@ std::optional<LocatedImage> readQuietly(const std::string& name) {
     return LocatedImage{std::move(*path), std::move(*image)};
 }
 
+std::vector<TextureReadAhead>::iterator readAheadOf(const char* fileName) {
+    return std::find_if(
+        texturesReadAhead.begin(), texturesReadAhead.end(),
+        [fileName](const TextureReadAhead& ahead) { return ahead.name == fileName; });
+}
+
 std::optional<LocatedImage> takeReadAhead(const char* fileName) {
-    const auto found =
-        std::find_if(texturesReadAhead.begin(), texturesReadAhead.end(),
-                     [fileName](const TextureReadAhead& ahead) { return ahead.name == fileName; });
+    const auto found = readAheadOf(fileName);
     if (found == texturesReadAhead.end()) {
         return std::nullopt;
     }
@@ -88,13 +92,7 @@ std::optional<LocatedImage> takeReadAhead(const char* fileName) {
 }  // namespace
 
 void readTextureAhead(const char* fileName) {
-    if (fileName == nullptr) {
-        return;
-    }
-    const bool pending =
-        std::any_of(texturesReadAhead.begin(), texturesReadAhead.end(),
-                    [fileName](const TextureReadAhead& ahead) { return ahead.name == fileName; });
-    if (pending) {
+    if (fileName == nullptr || readAheadOf(fileName) != texturesReadAhead.end()) {
         return;
     }
     try {

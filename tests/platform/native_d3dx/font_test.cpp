@@ -201,18 +201,6 @@ int inkIn(const Picture& image, const RECT& area) {
     return ink;
 }
 
-// Paints the quad opaque grey.
-const std::string GREY_EFFECT = R"(@input position inPosition
-@technique Paint
-@pass only vertex=place fragment=paint cull=none
-@vertex place
-in vec3 inPosition;
-void main() { gl_Position = vec4(inPosition, 1.0); }
-@fragment paint
-out vec4 fragmentColor;
-void main() { fragmentColor = vec4(0.5, 0.5, 0.5, 1.0); }
-)";
-
 }  // namespace
 
 // On a multisampled back buffer the text is drawn after the resolve, when nothing else came
@@ -222,8 +210,8 @@ void main() { fragmentColor = vec4(0.5, 0.5, 0.5, 1.0); }
 TEST_F(FontTest, WhatFollowsTextOnAMultisampledBackBufferSeesItDrawnInOrder) {
     presentParameters.MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(4);
     ASSERT_EQ(device->Reset(&presentParameters), D3D_OK);
-    ID3DXEffect* grey = effectFrom(GREY_EFFECT);
-    ASSERT_NE(grey, nullptr) << errorText;
+    ID3DXEffect* white = effectFrom(WHITE_EFFECT);
+    ASSERT_NE(white, nullptr) << errorText;
     const RECT first = {4, 2, 120, 40};
     const RECT second = {150, 100, 300, 140};
     const struct {
@@ -237,7 +225,7 @@ TEST_F(FontTest, WhatFollowsTextOnAMultisampledBackBufferSeesItDrawnInOrder) {
         {"a draw over the whole target",
          [&] {
              bindFullScreenQuad();
-             drawWith(grey, 2);
+             drawWith(white, 2);
          },
          false, false},
         {"other text in another place",
@@ -267,5 +255,5 @@ TEST_F(FontTest, WhatFollowsTextOnAMultisampledBackBufferSeesItDrawnInOrder) {
         EXPECT_EQ(inkIn(image, first) > 100, entry.firstShows);
         EXPECT_EQ(inkIn(image, second) > 50, entry.secondShows);
     }
-    grey->Release();
+    white->Release();
 }

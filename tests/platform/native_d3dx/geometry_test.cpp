@@ -5,17 +5,6 @@
 
 namespace {
 
-const std::string WHITE_EFFECT = R"(@input position inPosition
-@technique White
-@pass only vertex=place fragment=white cull=none
-@vertex place
-in vec3 inPosition;
-void main() { gl_Position = vec4(inPosition, 1.0); }
-@fragment white
-out vec4 fragmentColor;
-void main() { fragmentColor = vec4(1.0); }
-)";
-
 class GeometryTest : public NativeDeviceTest {
   protected:
     void TearDown() override {

@@ -26,6 +26,18 @@
 inline constexpr UINT TARGET_WIDTH = 320;
 inline constexpr UINT TARGET_HEIGHT = 240;
 
+// Paints the bound positions opaque white, with the device's default depth test.
+inline const std::string WHITE_EFFECT = R"(@input position inPosition
+@technique White
+@pass only vertex=place fragment=white cull=none
+@vertex place
+in vec3 inPosition;
+void main() { gl_Position = vec4(inPosition, 1.0); }
+@fragment white
+out vec4 fragmentColor;
+void main() { fragmentColor = vec4(1.0); }
+)";
+
 class NativeDeviceTest : public testing::Test {
   protected:
     void SetUp() override {

@@ -24,7 +24,8 @@ constexpr int STATUS_REJECTED = 2;
 constexpr const char* ASSET_SEARCH =
     "\nThe textures and the effect are looked for in the working folder, then in the\n"
     "installed data folder, under $XDG_DATA_HOME and under $XDG_DATA_DIRS; --data-dir, or\n"
-    "else VANTOREL_DATA_DIR, names the one folder to read them from.\n";
+    "else VANTOREL_DATA_DIR, names the one folder to read them from.\n"
+    "\nThe keys, the settings file and the rest are described in 'man 6 vantorel'.\n";
 // getopt_long's code for an option without a short form: above every character.
 constexpr int LONG_ONLY_CODE = 256;
 
@@ -312,7 +313,8 @@ int reportCommandLine(const CommandLine& commandLine) {
         case CommandLineAction::Run:
             break;
     }
-    std::fprintf(stderr, "%s: %s\n%s", PROGRAM_NAME, commandLine.problem.c_str(),
-                 usageText().c_str());
+    // One line and a pointer to the help, as GNU tools give: the whole usage would bury it.
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", PROGRAM_NAME,
+                 commandLine.problem.c_str(), PROGRAM_NAME);
     return STATUS_REJECTED;
 }

@@ -40,7 +40,7 @@ enum class CommandLineAction {
     Run,          // start the program with the options
     ShowHelp,     // print usageText() on stdout and exit 0
     ShowVersion,  // print versionText() on stdout and exit 0
-    Reject,       // print the problem and usageText() on stderr and exit 2
+    Reject,       // print the problem and where help is on stderr and exit 2
 };
 
 struct CommandLine {

@@ -70,13 +70,13 @@ TEST(CommandLine, HelpAndVersionGoToStdoutWithStatusZero) {
     EXPECT_EQ(version.err, "");
 }
 
-TEST(CommandLine, ARefusedOptionIsNamedWithTheUsageOnStderrAndStatusTwo) {
+TEST(CommandLine, ARefusedOptionIsNamedInOneLineWithAPointerToTheHelpAndStatusTwo) {
     for (const auto& [word, line] :
          {std::pair<std::string, std::string>{"--fulscreen", "unknown option '--fulscreen'"},
           {"stray", "unexpected argument 'stray'"}}) {
         const ProgramRun run = runProgram({word});
         expectExitCode(run.status, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "vantorel: " + line + "\n" + usageText());
+        EXPECT_EQ(run.err, "vantorel: " + line + "\nTry 'vantorel --help' for more information.\n");
     }
 }

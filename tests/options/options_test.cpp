@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -171,6 +172,7 @@ TEST(CommandLine, UsageListsEveryOptionAndVersionNamesTheProgram) {
                                "--data-dir=DIR", "--frames=N", "--warmup=M"}) {
         EXPECT_THAT(usage, HasSubstr(option));
     }
+    EXPECT_THAT(usage, EndsWith("'man 6 vantorel'.\n"));
     EXPECT_THAT(versionText(), StartsWith("Vantorel " VANTOREL_VERSION "\n"));
 }
 

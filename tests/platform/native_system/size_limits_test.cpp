@@ -16,6 +16,7 @@ TEST(BackBufferFitTest, ASizeBeyondALimitShrinksToItAndKeepsItsShape) {
     } cases[] = {
         {"within every limit", {1920, 1080}, 16384, 1u << 30, {1920, 1080}},
         {"wider than the side limit", {32768, 1000}, 16384, 1u << 30, {16384, 500}},
+        {"one pixel wider than the side limit", {16385, 1000}, 16384, 1u << 30, {16384, 999}},
         {"taller than the side limit", {1000, 32767}, 16384, 1u << 30, {500, 16384}},
         {"over the byte limit", {4000, 2000}, 16384, 4ull * 1000 * 500, {1000, 500}},
         {"the largest sides there are",

@@ -96,8 +96,10 @@ TEST(JpegDecoder, RefusesBadFilesWithTheReason) {
         {"cut inside the data", std::vector<BYTE>(baseline.begin(), baseline.end() - 400),
          "corrupt JPEG data: "},
         {"data overwritten", corrupt, "corrupt JPEG data: "},
-        {"one side over the limit", compressedRamp(8193, 8, TJSAMP_420),
+        {"the width over the limit", compressedRamp(8193, 8, TJSAMP_420),
          "the image is 8193 x 8, over the limit of 8192 pixels a side"},
+        {"the height over the limit", compressedRamp(8, 8193, TJSAMP_420),
+         "the image is 8 x 8193, over the limit of 8192 pixels a side"},
         {"a side of 0", claimingSize(baseline, 0, 48), "the image is 0 x 48"},
         {"CMYK", compressedCmyk(16, 16), "unsupported colour space YCCK"},
         // 48 KiB of data can hold no 8000 x 8000 picture; refused before 256 MB are asked for.

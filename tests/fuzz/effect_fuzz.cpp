@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Zlib
-// An effect file through the parser, the stage sources a compiler would get, and the same
-// bytes read as a compiler's log.
+// An effect file through the parser, the stage sources a compiler would get, the uniforms its
+// GLSL declares, and the same bytes read as a compiler's log.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const EffectSection& stage : effect->fragmentStages) {
             (void)stageSource(*effect, stage);
         }
+        (void)declaredUniforms(*effect);
     }
     (void)mapCompilerLog(text, "fuzz.fx", 1);
     return 0;

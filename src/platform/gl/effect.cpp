@@ -214,7 +214,7 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
         : device_(device),
           fileName_(fileName),
           description_(description),
-          glslWords_(glslWords(description)),
+          declaredUniforms_(declaredUniforms(description)),
           builtFor_(device->contextGeneration()) {
         device_->AddRef();
         try {
@@ -484,17 +484,9 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
         return parameter;
     }
 
-    // Whether every part of the name ("light", "pos") is a word of the GLSL.
-    bool declaredButUnused(std::string_view name) const {
-        while (!name.empty()) {
-            std::size_t point = name.find('.');
-            if (!glslWords_.contains(name.substr(0, point))) {
-                return false;
-            }
-            name = point == std::string_view::npos ? std::string_view() : name.substr(point + 1);
-        }
-        return true;
-    }
+    // A uniform the text declares that is no parameter: no stage reads it, so the compiler
+    // dropped it.
+    bool declaredButUnused(std::string_view name) const { return declaredUniforms_.contains(name); }
 
     void warnOnce(const std::string& subject, const std::string& warning) {
         if (warned_.insert(subject).second) {
@@ -569,7 +561,7 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
     std::string fileName_;
     // Kept to build the programs again after a lost context took them.
     EffectDescription description_;
-    std::set<std::string, std::less<>> glslWords_;
+    std::set<std::string, std::less<>> declaredUniforms_;
     // The device's context generation the programs were built for.
     unsigned builtFor_;
     // Active uniforms of types no parameter call can set, by name, for warnings.

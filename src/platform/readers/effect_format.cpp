@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/readers/glsl_uniforms.h"
 #include "platform/readers/vertex_inputs.h"
 
 namespace {
@@ -518,29 +519,13 @@ std::string mapCompilerLog(std::string_view log, std::string_view fileName, int 
     return mapped;
 }
 
-std::set<std::string, std::less<>> glslWords(const EffectDescription& effect) {
-    std::set<std::string, std::less<>> found;
-    auto collect = [&found](const std::vector<EffectSection>& sections) {
-        for (const EffectSection& section : sections) {
-            const std::string& text = section.text;
-            std::size_t at = 0;
-            while (at < text.size()) {
-                auto c = static_cast<unsigned char>(text[at]);
-                if (!std::isalpha(c) && c != '_') {
-                    ++at;
-                    continue;
-                }
-                std::size_t start = at;
-                while (at < text.size() &&
-                       (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_')) {
-                    ++at;
-                }
-                found.emplace(text.substr(start, at - start));
-            }
+std::set<std::string, std::less<>> declaredUniforms(const EffectDescription& effect) {
+    std::vector<std::string_view> texts;
+    for (const auto* sections :
+         {&effect.commonSections, &effect.vertexStages, &effect.fragmentStages}) {
+        for (const EffectSection& section : *sections) {
+            texts.push_back(section.text);
         }
-    };
-    collect(effect.commonSections);
-    collect(effect.vertexStages);
-    collect(effect.fragmentStages);
-    return found;
+    }
+    return declaredUniforms(texts);
 }

@@ -99,6 +99,6 @@ std::string esStageSource(const EffectDescription& effect, const EffectSection& 
 // and every other line prefixed by "file(fallbackLine): ".
 std::string mapCompilerLog(std::string_view log, std::string_view fileName, int fallbackLine);
 
-// Every identifier the effect's GLSL sections hold. A parameter the text declares but no
-// stage uses is dropped by the compiler: its name's parts are still among these words.
-std::set<std::string, std::less<>> glslWords(const EffectDescription& effect);
+// The uniforms the effect's GLSL sections declare (see glsl_uniforms.h), also those no stage
+// reads, which the compiler drops.
+std::set<std::string, std::less<>> declaredUniforms(const EffectDescription& effect);

@@ -226,9 +226,10 @@ TEST_F(EffectTest, PassesAreOnlyEnteredInOrderBetweenBeginAndEnd) {
 }
 
 // What the program sets each frame: a parameter the file lacks or types otherwise, and a
-// missing technique, each warned about once however often they are set.
+// missing technique, each warned about once however often they are set. A constant is no
+// parameter, whatever its name.
 TEST_F(EffectTest, EachParameterOrTechniqueTheFileLacksOrTypesOtherwiseIsWarnedAboutOnce) {
-    effect = effectFrom(PAINT_EFFECT);
+    effect = effectFrom(PAINT_EFFECT + "const vec4 shade = vec4(1.0);\n");
     ASSERT_NE(effect, nullptr) << errorText;
     float values[4] = {};
     D3DXMATRIX matrix = {};
@@ -239,6 +240,7 @@ TEST_F(EffectTest, EachParameterOrTechniqueTheFileLacksOrTypesOtherwiseIsWarnedA
         // Declared, but used by no stage: the compiler dropped it, which is no fault.
         effect->SetFloat("light.radius", 1.0f);
         effect->SetValue("light.pos", values, 12);
+        effect->SetValue("shade", values, 16);
         effect->SetMatrix("tint", &matrix);
         effect->SetTexture("tint", nullptr);
         effect->SetValue("light.dir", values, 16);
@@ -247,6 +249,7 @@ TEST_F(EffectTest, EachParameterOrTechniqueTheFileLacksOrTypesOtherwiseIsWarnedA
     EXPECT_EQ(
         testing::internal::GetCapturedStderr(),
         "Vantorel: test.fx: warning: no parameter 'light.pos', which the program sets\n"
+        "Vantorel: test.fx: warning: no parameter 'shade', which the program sets\n"
         "Vantorel: test.fx: warning: 'tint' is declared as vec4 (16 bytes), but the program sets a "
         "mat4\n"
         "Vantorel: test.fx: warning: 'light.dir' is declared as vec3 (12 bytes), but the program "

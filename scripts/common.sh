@@ -84,12 +84,13 @@ explain_missing() {
   } >&2
 }
 
-# Configures a preset on first use only; ninja then rebuilds just what changed. Further
-# arguments go to the build, e.g. --target vantorel.
+# Configures a preset on first use, and again when the presets changed since; ninja then
+# rebuilds just what changed. Further arguments go to the build, e.g. --target vantorel.
 build_preset() {
   local preset="$1"
   shift
-  if [ ! -f "$ROOT/build/$preset/CMakeCache.txt" ]; then
+  local cache="$ROOT/build/$preset/CMakeCache.txt"
+  if [ ! -f "$cache" ] || [ "$ROOT/CMakePresets.json" -nt "$cache" ]; then
     cmake --preset "$preset" -S "$ROOT" >/dev/null
   fi
   cmake --build --preset "$preset" "$@"

@@ -56,30 +56,34 @@ install_missing() {
     fi
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}" >&2
   local sudo=()
   if [ "$(id -u)" -ne 0 ]; then
-    if ! command -v sudo >/dev/null 2>&1; then
+    # sudo is asked once and never prompts (-n): a user it would ask for a password, or who may
+    # not use it, is told at once what to run instead of being asked for a password by a script.
+    if ! command -v sudo >/dev/null 2>&1 || ! sudo -n true 2>/dev/null; then
       explain_missing "${missing[@]}"
       exit 1
     fi
-    sudo=(sudo)
+    sudo=(sudo -n)
   fi
+  echo "Installing: ${missing[*]}" >&2
   # Another apt run (an unattended upgrade, a second build) may hold the lock: wait for it.
   local wait_for_lock=(-o DPkg::Lock::Timeout=600)
   if ! "${sudo[@]}" apt-get "${wait_for_lock[@]}" update -qq ||
-    ! DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait_for_lock[@]}" install -y -qq \
+    ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait_for_lock[@]}" install -y -qq \
       --no-install-recommends "${missing[@]}"; then
     explain_missing "${missing[@]}"
     exit 1
   fi
 }
 
-# For a user who may not install packages (no sudo, or sudo refused): what to ask root to run.
+# For a user who may not install packages here (no sudo, or sudo refused or wants a password):
+# what to run as root, and the command they ran ($0 as they typed it, e.g. scripts/run) to run
+# again after.
 explain_missing() {
   {
     echo "These Debian packages are missing and could not be installed from here: $*"
-    echo "Run this as root (for example with su -c '...'), then run ${0##*/} again:"
+    echo "Run this as root (for example with sudo, or su -c '...'), then run $0 again:"
     echo "  apt-get install -y --no-install-recommends $*"
   } >&2
 }

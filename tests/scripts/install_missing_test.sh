@@ -1,36 +1,62 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Zlib
-# A user who cannot install packages is told which are missing and the command to run as root,
-# and the set-up stops with a failure: without sudo, and with a sudo that refuses.
+# The set-up's package install on a stand-in machine where nothing is installed and the user is
+# not root. A user who cannot install packages (no sudo, or a sudo that refuses or wants a
+# password) is told which are missing, the command to run as root and the command they ran, and
+# the set-up stops with a failure; sudo is asked once, never to prompt. Where sudo needs no
+# password, apt-get runs through it.
 set -u
 common="$(cd "$(dirname "$0")/../../scripts" && pwd)/common.sh"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# A machine where nothing is installed and the user is not root; only the tools the set-up uses.
 bin="$work/bin"
 mkdir "$bin"
-for tool in bash dirname grep cat; do ln -s "$(command -v "$tool")" "$bin/$tool"; done
-printf '#!/bin/sh\nexit 1\n' >"$bin/dpkg-query"
-printf '#!/bin/sh\necho 1000\n' >"$bin/id"
-chmod +x "$bin/dpkg-query" "$bin/id"
+for tool in bash dirname grep cat env true; do ln -s "$(type -P "$tool")" "$bin/$tool"; done
+stub() {
+  printf '#!/bin/sh\n%s\n' "$2" >"$bin/$1"
+  chmod +x "$bin/$1"
+}
+stub dpkg-query 'exit 1'
+stub id 'echo 1000'
+stub apt-get "echo \"\$*\" >>'$work/apt-get.log'"
 
 failures=0
 check() {
-  local case="$1"
+  local case="$1" wanted_status="$2"
+  shift 2
+  rm -f "$work/sudo.log" "$work/apt-get.log"
   local said status
-  said="$(PATH="$bin" bash -c 'source "$1"; install_missing libfoo-dev bar' _ "$common" 2>&1)"
+  said="$(PATH="$bin" bash -c 'source "$1"; install_missing libfoo-dev bar' scripts/run "$common" 2>&1)"
   status=$?
-  local wanted="apt-get install -y --no-install-recommends libfoo-dev bar"
-  if [ "$status" -eq 0 ] || [[ "$said" != *"$wanted"* ]] || [[ "$said" != *"as root"* ]]; then
-    echo "FAIL ($case): status $status, said:" >&2
+  local problems=()
+  [ "$status" -eq "$wanted_status" ] || problems+=("status $status, not $wanted_status")
+  local text
+  for text in "$@"; do [[ "$said" == *"$text"* ]] || problems+=("no \"$text\""); done
+  if [ -f "$work/sudo.log" ] && grep -qv '^-n ' "$work/sudo.log"; then
+    problems+=("sudo was asked without -n: $(grep -v '^-n ' "$work/sudo.log")")
+  fi
+  if [ "$wanted_status" -ne 0 ]; then
+    [ ! -f "$work/apt-get.log" ] || problems+=("apt-get ran: $(cat "$work/apt-get.log")")
+    [ ! -f "$work/sudo.log" ] || [ "$(grep -c '' "$work/sudo.log")" -eq 1 ] ||
+      problems+=("sudo was asked more than once: $(cat "$work/sudo.log")")
+  fi
+  if [ ${#problems[@]} -gt 0 ]; then
+    echo "FAIL ($case): ${problems[*]}; said:" >&2
     echo "$said" >&2
     failures=$((failures + 1))
   fi
 }
 
-check "no sudo"
-printf '#!/bin/sh\necho "user is not in the sudoers file" >&2\nexit 1\n' >"$bin/sudo"
-chmod +x "$bin/sudo"
-check "sudo refuses"
+explained=("apt-get install -y --no-install-recommends libfoo-dev bar" "as root"
+  "then run scripts/run again")
+check "no sudo" 1 "${explained[@]}"
+stub sudo "echo \"\$*\" >>'$work/sudo.log'; echo 'sudo: a password is required' >&2; exit 1"
+check "sudo refuses or wants a password" 1 "${explained[@]}"
+stub sudo "echo \"\$*\" >>'$work/sudo.log'; [ \"\$1\" = -n ] && shift; exec \"\$@\""
+check "sudo without a password" 0 "Installing: libfoo-dev bar"
+grep -q "install -y -qq --no-install-recommends libfoo-dev bar" "$work/apt-get.log" 2>/dev/null || {
+  echo "FAIL (sudo without a password): apt-get did not install the packages" >&2
+  failures=$((failures + 1))
+}
 exit "$failures"

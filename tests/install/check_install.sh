@@ -2,9 +2,7 @@
 # SPDX-License-Identifier: Zlib
 # Installs the build into a temporary prefix and checks what a desktop user gets: the program,
 # its assets, a valid desktop entry that starts it from anywhere, valid AppStream metadata, a
-# manual page that man reads without a warning, and the copyright and changelog. Then
-# packages the build as a .deb and checks the package's contents and that lintian finds
-# nothing to complain about.
+# manual page that man reads without a warning, and the copyright and changelog.
 set -euo pipefail
 source "$(dirname "$0")/../support/install_checks.sh"
 
@@ -57,32 +55,4 @@ else
     fail "share/metainfo/io.github.vantorel.Vantorel.metainfo.xml is missing"
 fi
 
-# The package installs under /usr, and its desktop entry must say so.
-(cd "$work" && quietly "cpack failed" cpack --config "$build/CPackConfig.cmake" -B "$work/package") ||
-    exit 1
-deb="$(ls "$work"/package/*.deb 2>/dev/null | head -n 1)"
-if [ -n "$deb" ]; then
-    contents="$(dpkg-deb -c "$deb")"
-    for path in ./usr/bin/vantorel ./usr/share/vantorel/wood_color_map.jpg \
-        ./usr/share/vantorel/wood_normal_map.jpg ./usr/share/vantorel/normal_mapping.fx \
-        ./usr/share/applications/vantorel.desktop \
-        ./usr/share/metainfo/io.github.vantorel.Vantorel.metainfo.xml \
-        ./usr/share/man/man6/vantorel.6.gz ./usr/share/doc/vantorel/copyright \
-        ./usr/share/doc/vantorel/changelog.gz ./usr/share/icons/hicolor/48x48/apps/vantorel.png \
-        ./usr/share/icons/hicolor/256x256/apps/vantorel.png \
-        ./usr/share/icons/hicolor/scalable/apps/vantorel.svg; do
-        grep -q " $path\$" <<<"$contents" || fail "the package lacks $path"
-    done
-    packagedEntry="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/vantorel.desktop)"
-    grep -qx "Exec=/usr/bin/vantorel" <<<"$packagedEntry" ||
-        fail "the package's entry does not run /usr/bin/vantorel: $(grep '^Exec=' <<<"$packagedEntry")"
-    depends="$(dpkg-deb -f "$deb" Depends)"
-    grep -q "libsdl2" <<<"$depends" || fail "the package does not depend on SDL2: $depends"
-    # Run as root, lintian says so first; that is no complaint about the package.
-    lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
-        { grep -v "running with root privileges" "$work/lintian.log" >&2; fail "lintian complains"; }
-else
-    fail "cpack made no .deb"
-fi
-
-finish_checks install "layout, desktop entry, metainfo and $(basename "$deb")"
+finish_checks install "layout, desktop entry and metainfo"

@@ -12,6 +12,10 @@ namespace {
 
 // The box's text, as the program also writes it to stderr.
 const std::string FAILED = "Application initialization failed!\n\n";
+// What stderr ends with (and the box too) when an asset is missing or broken.
+const std::string REMEDY =
+    "Name the folder that holds the textures and the effect with --data-dir=FOLDER, or "
+    "reinstall Vantorel.\n";
 
 struct BrokenAssets {
     const char* name;
@@ -112,7 +116,9 @@ TEST_P(StartupFailureTest, ExplainsOnStderrAndInABoxAndEndsWithStatusOne) {
         ASSERT_EQ(stderrText.substr(0, message.size()), message) << "stderr: " << stderrText;
         const std::string why = stderrText.substr(message.size());
         EXPECT_EQ(why.rfind(broken.why, 0), 0u) << "the line that says why: " << why;
-        EXPECT_EQ(std::count(why.begin(), why.end(), '\n'), 1) << "one line: " << why;
+        EXPECT_EQ(std::count(why.begin(), why.end(), '\n'), 2)
+            << "one line and the remedy: " << why;
+        EXPECT_TRUE(why.ends_with("\n" + REMEDY)) << why;
     } else {
         ASSERT_EQ(stderrText.substr(0, FAILED.size()), FAILED) << "stderr: " << stderrText;
         const std::string reason = stderrText.substr(FAILED.size());

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/gl/backend_files.h"
+#include "platform/native/data_files.h"
 #include "platform/native/display_probe.h"
 #include "platform/native/scan_codes.h"
 #include "platform/native/size_limits.h"
@@ -118,22 +119,38 @@ static bool startVideo() {
 
 // Kept for the next message box; with no backend running, written to stderr at once.
 void noteFailureReason(std::string_view subject, std::string_view reason) {
-    std::string line = "Vantorel: " + std::string(subject) + ": " + std::string(reason);
+    std::string line = std::string(subject) + ": " + std::string(reason);
     if (state == nullptr) {
-        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "Vantorel: %s\n", line.c_str());
         return;
     }
     state->failureReasons.push_back(std::move(line));
 }
 
+std::string failureDetails() {
+    std::string text = failedSearchesText();
+    if (state != nullptr) {
+        for (const std::string& line : state->failureReasons) {
+            text += line + "\n";
+        }
+    }
+    if (dataFilesFailed()) {
+        text += std::string(DATA_FILE_REMEDY) + "\n";
+    }
+    return text;
+}
+
 void writeFailureReasons() {
-    if (state == nullptr) {
-        return;
+    if (state != nullptr) {
+        for (const std::string& line : state->failureReasons) {
+            std::fprintf(stderr, "Vantorel: %s\n", line.c_str());
+        }
+        state->failureReasons.clear();
     }
-    for (const std::string& line : state->failureReasons) {
-        std::fprintf(stderr, "%s\n", line.c_str());
+    if (dataFilesFailed()) {
+        std::fprintf(stderr, "%s\n", DATA_FILE_REMEDY);
     }
-    state->failureReasons.clear();
+    forgetDataFileFailures();
 }
 
 static void translateWindowEvent(NativeBackend& backend, NativeWindow& window,

@@ -41,8 +41,8 @@ class NativeBackend final : public WindowSystem {
     NativeBackend() = default;
 
     NativeWindow window;
-    // Why the last loads failed, one line each, written to stderr under the next message
-    // box's text: the box says what failed, these lines say why.
+    // Why the last loads failed, one line each ("file: reason"), written to stderr and shown
+    // under the next message box's text: the box says what failed, these lines say why.
     std::vector<std::string> failureReasons;
     // Game controllers by slot, opened as they are plugged in; the controller subsystem
     // starts with the first read.
@@ -83,7 +83,14 @@ NativeBackend* nativeBackend();
 // The live window behind a handle, or null for any other handle or a destroyed window.
 NativeWindow* nativeWindow(HWND handle);
 
-// Writes the reasons noteFailureReason kept to stderr, oldest first, and forgets them.
+// What a message box adds under its text: the folders searched for data files found nowhere,
+// the reasons noteFailureReason kept, oldest first, and what to do when a data file failed;
+// each line ended by a line feed, empty when nothing failed.
+std::string failureDetails();
+
+// Writes the reasons noteFailureReason kept to stderr, oldest first, "Vantorel: " before
+// each, then what to do when a data file failed, and forgets them all. The folders searched
+// went to stderr as the search ended.
 void writeFailureReasons();
 
 // Closes the game controllers still open.

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: Zlib
 #include "platform/native/data_files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
@@ -18,8 +22,21 @@ constexpr const char* DEFAULT_DATA_DIRS = "/usr/local/share:/usr/share";
 // Where an icon theme keeps the program's icon at the size window managers show most.
 constexpr const char* PROGRAM_ICON = "icons/hicolor/48x48/apps/vantorel.png";
 
-// The folder set by setDataFolder; the only state of the search.
+// The folder set by setDataFolder.
 std::string chosenDataFolder;
+
+// What the search saw of a name it found in no folder: where it looked, and each place where
+// it could not tell whether the file is there, with why.
+struct FailedSearch {
+    std::string name;
+    std::vector<fs::path> folders;
+    std::vector<std::string> obstacles;
+};
+
+// The start-up's failed searches, and whether a data file failed at all, for the next
+// message box; on the main thread only.
+std::vector<FailedSearch> failedSearches;
+bool dataFileFailed = false;
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -58,14 +75,64 @@ fs::path dataHome(const DataFolderSources& sources) {
     return {};
 }
 
-void listFoldersSearched(const char* name, const std::vector<fs::path>& folders) {
+fs::path shownFolder(const fs::path& folder) {
     std::error_code error;
-    const fs::path workingFolder = fs::current_path(error);
-    std::string text = std::string("Looked for ") + name + " in:\n";
-    for (const fs::path& folder : folders) {
-        text += "  " + (folder.empty() ? workingFolder : folder).string() + "\n";
+    return folder.empty() ? fs::current_path(error) : folder;
+}
+
+std::string foldersText(const FailedSearch& search) {
+    std::string text = "Looked for " + search.name + " in:\n";
+    for (const fs::path& folder : search.folders) {
+        text += "  " + shownFolder(folder).string() + "\n";
     }
-    std::fputs(text.c_str(), stderr);
+    return text;
+}
+
+// Why stat could not tell whether the candidate is there. Only folders on its path need a
+// permission for that, so a refusal is the folder's when the folder itself can be looked at.
+std::string obstacle(const fs::path& folder, const fs::path& candidate, int error) {
+    const std::string shown =
+        (folder.empty() ? shownFolder(folder) / candidate : candidate).string();
+    switch (error) {
+        case ELOOP:
+            return shown + ": a loop of symbolic links";
+        case EACCES:
+        case EPERM: {
+            struct stat status = {};
+            const std::string place = shownFolder(folder).string();
+            return ::stat(place.c_str(), &status) == 0
+                       ? place + ": permission denied to look into the folder"
+                       : place + ": permission denied on the way to the folder";
+        }
+        default:
+            return shown + ": " + std::strerror(error);
+    }
+}
+
+struct Search {
+    std::optional<fs::path> found;
+    FailedSearch seen;
+};
+
+// The first folder that has the name. A folder where it is not (no such file, or a part of the
+// path that is no folder) is passed over; one where stat fails otherwise is passed over too,
+// since a later folder may have the file, but noted.
+Search search(const char* name) {
+    Search result;
+    result.seen.name = name;
+    result.seen.folders = dataFolders(currentDataFolderSources());
+    for (const fs::path& folder : result.seen.folders) {
+        const fs::path candidate = folder.empty() ? fs::path(name) : folder / name;
+        struct stat status = {};
+        if (::stat(candidate.c_str(), &status) == 0) {
+            result.found = candidate;
+            return result;
+        }
+        if (errno != ENOENT && errno != ENOTDIR) {
+            result.seen.obstacles.push_back(obstacle(folder, candidate, errno));
+        }
+    }
+    return result;
 }
 
 }  // namespace
@@ -135,30 +202,61 @@ std::optional<std::string> findDataFile(const char* name) {
     if (std::string_view(name).find('/') != std::string_view::npos) {
         return name;
     }
-    for (const fs::path& folder : dataFolders(currentDataFolderSources())) {
-        const fs::path candidate = folder.empty() ? fs::path(name) : folder / name;
-        std::error_code error;
-        if (fs::exists(candidate, error)) {
-            return candidate.string();
-        }
+    if (std::optional<fs::path> found = search(name).found) {
+        return found->string();
     }
     return std::nullopt;
 }
 
 std::string locateDataFile(const char* name) {
-    if (std::optional<std::string> found = findDataFile(name)) {
-        return *found;
+    if (std::string_view(name).find('/') != std::string_view::npos) {
+        return name;
     }
-    listFoldersSearched(name, dataFolders(currentDataFolderSources()));
+    Search result = search(name);
+    // A search that failed before no longer says why a file found now cannot be read.
+    std::erase_if(failedSearches,
+                  [name](const FailedSearch& failed) { return failed.name == name; });
+    if (result.found) {
+        return result.found->string();
+    }
+    std::fputs(foldersText(result.seen).c_str(), stderr);
+    failedSearches.push_back(std::move(result.seen));
     return name;
 }
 
 std::string dataFileReason(const char* name, const std::string& located,
                            const std::string& reason) {
+    dataFileFailed = true;
     const bool bare = std::string_view(name).find('/') == std::string_view::npos;
-    std::error_code error;
-    if (bare && located == name && !fs::exists(located, error)) {
+    const auto failed =
+        std::find_if(failedSearches.begin(), failedSearches.end(),
+                     [name](const FailedSearch& search) { return search.name == name; });
+    if (!bare || located != name || failed == failedSearches.end()) {
+        return reason;
+    }
+    if (failed->obstacles.empty()) {
         return "found in none of the folders searched, listed above";
     }
-    return reason;
+    std::string text;
+    for (const std::string& seen : failed->obstacles) {
+        text += (text.empty() ? "" : "; ") + seen;
+    }
+    return text + ", and no other folder searched, listed above, has it";
+}
+
+std::string failedSearchesText() {
+    std::string text;
+    for (const FailedSearch& search : failedSearches) {
+        text += foldersText(search);
+    }
+    return text;
+}
+
+bool dataFilesFailed() {
+    return dataFileFailed;
+}
+
+void forgetDataFileFailures() {
+    failedSearches.clear();
+    dataFileFailed = false;
 }

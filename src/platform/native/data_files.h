@@ -39,5 +39,19 @@ std::string locateDataFile(const char* name);
 std::optional<std::string> findDataFile(const char* name);
 
 // Why a file the search gave could not be read, for stderr: a bare name found in no folder is
-// said to be so (the search lists the folders as it ends); any other reason stands as it is.
+// said to be so (the search lists the folders as it ends), with what kept the search from
+// looking in a folder (a loop of symbolic links, a folder it may not look into); any other
+// reason stands as it is. Also keeps, for dataFilesFailed, that a data file failed.
 std::string dataFileReason(const char* name, const std::string& located, const std::string& reason);
+
+// What to do about a data file that is missing or cannot be used.
+inline constexpr const char* DATA_FILE_REMEDY =
+    "Name the folder that holds the textures and the effect with --data-dir=FOLDER, or "
+    "reinstall Vantorel.";
+
+// The folders searched for each name found in none of them, as stderr listed them, for a
+// message box, which is all a program started from a menu shows.
+std::string failedSearchesText();
+// Whether a data file failed (dataFileReason was asked) since forgetDataFileFailures.
+bool dataFilesFailed();
+void forgetDataFileFailures();

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Zlib
 // Message boxes: SDL's when there is a display to show one on, and always the box's text on
 // stderr, whole and followed by the reasons the failed loads left, so a terminal, a log or a
-// test sees it too.
+// test sees it too. The box shows those reasons under its text as well, with the folders
+// searched for a data file found nowhere and what to do, since a program started from a menu
+// has no terminal.
 
 #include <SDL.h>
 
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <string>
 
 #include "platform/native/backend.h"
 #include "platform/native/warm_up.h"
@@ -70,10 +73,12 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const char* shownText = text != nullptr ? text : "";
     const char* shownCaption = caption != nullptr ? caption : "Error";
     const bool printed = std::fprintf(stderr, "%s\n", shownText) > 0;
+    const std::string details = failureDetails();
     writeFailureReasons();
     std::fflush(stderr);
     // A long text (a compiler log of thousands of errors) is cut short in the box alone.
-    const bool boxed =
-        displayNamed() && showBox(type, shownCaption, shortenedMessage(shownText).c_str(), owner);
+    const std::string boxText =
+        shortenedMessage(shownText) + (details.empty() ? "" : "\n\n" + details);
+    const bool boxed = displayNamed() && showBox(type, shownCaption, boxText.c_str(), owner);
     return printed || boxed ? IDOK : 0;
 }

@@ -2,7 +2,10 @@
 #include "platform/native/data_files.h"
 
 #include <gmock/gmock.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "platform/files.h"
+#include "platform/native/backend.h"
 
 using ::testing::ElementsAre;
 
@@ -117,6 +122,60 @@ TEST_F(LocateDataFile, AFileFoundNowhereKeepsItsNameAndTheFoldersAreListed) {
         << listed;
     EXPECT_NE(listed.find("  " + (root_ / "none/vantorel").string() + "\n"), std::string::npos)
         << listed;
+}
+
+// What a message box shows under its text: the folders, as stderr listed them, and what to do;
+// once written to stderr, it is forgotten.
+TEST_F(LocateDataFile, AFileFoundNowhereIsExplainedWithTheFoldersAndTheRemedy) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(locateDataFile("missing.fx"), "missing.fx");
+    const std::string listed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(dataFileReason("missing.fx", "missing.fx", "no such file"),
+              "found in none of the folders searched, listed above");
+    EXPECT_EQ(failureDetails(), listed + DATA_FILE_REMEDY + "\n");
+
+    ::testing::internal::CaptureStderr();
+    writeFailureReasons();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(DATA_FILE_REMEDY) + "\n");
+    EXPECT_EQ(failureDetails(), "");
+}
+
+// A place where the search cannot tell whether the file is there is passed over, since a
+// later folder may have it, and when none has it, that place and why is the reason.
+TEST_F(LocateDataFile, ASymbolicLinkLoopIsPassedOverAndNamedWhenNoFolderHasTheFile) {
+    fs::create_symlink("a.jpg", root_ / "work/a.jpg");
+    makeFile(root_ / "home/vantorel/a.jpg");
+    EXPECT_EQ(locateDataFile("a.jpg"), (root_ / "home/vantorel/a.jpg").string());
+
+    fs::remove(root_ / "home/vantorel/a.jpg");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(locateDataFile("a.jpg"), "a.jpg");
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(dataFileReason("a.jpg", "a.jpg", "no such file"),
+              (root_ / "work/a.jpg").string() +
+                  ": a loop of symbolic links, and no other folder searched, listed above, has it");
+}
+
+// Root looks into every folder: the search runs as nobody then, in a fork of its own.
+TEST_F(LocateDataFile, AFolderThatCannotBeLookedIntoIsNamedWithPermissionDenied) {
+    makeFile(root_ / "home/vantorel/a.jpg");
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(root_ / "home/vantorel", fs::perms::none);
+    const ForkedRun run = runForked(currentEnvironment(), [] {
+        constexpr uid_t NOBODY = 65534;
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)) {
+            return 2;
+        }
+        const std::string located = locateDataFile("a.jpg");
+        std::fputs(dataFileReason("a.jpg", located, "no such file").c_str(), stdout);
+        return 0;
+    });
+    fs::permissions(root_ / "home/vantorel", fs::perms::owner_all);
+    ASSERT_TRUE(run.status && run.status->succeeded()) << run.errors;
+    EXPECT_EQ(run.output, (root_ / "home/vantorel").string() +
+                              ": permission denied to look into the folder, and no other folder "
+                              "searched, listed above, has it");
 }
 
 TEST_F(LocateDataFile, NamesWithAFolderAreOpenedAsGiven) {

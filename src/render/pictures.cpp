@@ -62,9 +62,21 @@ bool saveOrComplain(const std::string& path) {
     return saved;
 }
 
+// Said once a run while it stays the same: the user need not read it at every press.
+void tellOfFallBack(const PicturesFolder& folder) {
+    static std::string told;
+    const std::string note = fallBackNote(folder);
+    if (!note.empty() && note != told) {
+        std::fprintf(stderr, "%s\n", note.c_str());
+    }
+    told = note;
+}
+
 void saveRequestedPicture() {
-    const std::string path = nextPicturePath(picturesFolder(std::getenv));
+    const PicturesFolder folder = picturesFolder(std::getenv);
+    const std::string path = nextPicturePath(folder.path);
     if (saveOrComplain(path)) {
+        tellOfFallBack(folder);
         std::printf("%s\n", path.c_str());
         std::fflush(stdout);
     }
@@ -89,17 +101,43 @@ void savePictures() {
     }
 }
 
-std::string picturesFolder(const EnvironmentLookup& environment) {
-    std::string home = valueOr(environment("HOME"), ".");
-    if (std::string folder = valueOr(environment("XDG_PICTURES_DIR"), ""); isFolder(folder)) {
-        return folder;
+PicturesFolder picturesFolder(const EnvironmentLookup& environment) {
+    PicturesFolder chosen;
+    const auto take = [&chosen](const std::string& folder, const std::string& namedBy) {
+        if (isFolder(folder)) {
+            chosen.path = folder;
+            return true;
+        }
+        if (!folder.empty()) {
+            chosen.passedOver.push_back(folder + " (" + namedBy + ")");
+        }
+        return false;
+    };
+    const std::string home = valueOr(environment("HOME"), ".");
+    if (take(valueOr(environment("XDG_PICTURES_DIR"), ""), "named by XDG_PICTURES_DIR")) {
+        return chosen;
     }
-    const std::string config = valueOr(environment("XDG_CONFIG_HOME"), home + "/.config");
-    if (std::string folder = picturesFolderOfUserDirs(config + "/user-dirs.dirs", home);
-        isFolder(folder)) {
-        return folder;
+    const std::string userDirs =
+        valueOr(environment("XDG_CONFIG_HOME"), home + "/.config") + "/user-dirs.dirs";
+    if (take(picturesFolderOfUserDirs(userDirs, home), "named in " + userDirs)) {
+        return chosen;
     }
-    return home;
+    chosen.path = home;
+    return chosen;
+}
+
+std::string fallBackNote(const PicturesFolder& folder) {
+    if (folder.passedOver.empty()) {
+        return {};
+    }
+    std::string named;
+    for (const std::string& passed : folder.passedOver) {
+        named += (named.empty() ? "" : " and ") + passed;
+    }
+    const bool one = folder.passedOver.size() == 1;
+    return std::string("Vantorel: the pictures folder") + (one ? " " : "s ") + named +
+           (one ? " does not exist" : " do not exist") + "; the picture is saved in " +
+           folder.path + " instead";
 }
 
 std::string nextPicturePath(const std::string& folder) {

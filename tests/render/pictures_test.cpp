@@ -112,6 +112,29 @@ TEST(RequestedPictures, F12SavesOneNumberedPictureInThePicturesFolderAndPrintsIt
                     "device.Present"));
 }
 
+TEST(RequestedPictures, AFallBackIsSaidOnStderrOnceBesideEachPathOnStdout) {
+    const Folder home;
+    setenv("HOME", home.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
+    setenv("XDG_PICTURES_DIR", (home.path() + "/Pictures").c_str(), 1);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    runFrames(5, [](int frame) {
+        script().keys = {};
+        if (frame == 1 || frame == 3) {
+            pressKey(DIK_F12);
+        }
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Vantorel: the pictures folder " + home.path() +
+                  "/Pictures (named by XDG_PICTURES_DIR) does not exist; the picture is saved "
+                  "in " +
+                  home.path() + " instead\n");
+    // The scripted save writes no file, so the number stays free.
+    const std::string path = home.path() + "/vantorel-0001.png\n";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), path + path);
+}
+
 TEST(PicturesFolder, TakesTheFirstOfTheEnvironmentTheUserDirsAndHomeThatIsAFolder) {
     const Folder home;
     const std::string ownPictures = home.path() + "/Own";
@@ -125,24 +148,40 @@ TEST(PicturesFolder, TakesTheFirstOfTheEnvironmentTheUserDirsAndHomeThatIsAFolde
     struct Case {
         std::map<std::string, std::string> environment;
         std::string folder;
+        // What stderr is told when a named folder was passed over.
+        std::string note;
     };
     const std::string& h = home.path();
     const std::vector<Case> cases = {
-        {{{"HOME", h}, {"XDG_PICTURES_DIR", ownPictures}}, ownPictures},
-        {{{"HOME", h}, {"XDG_PICTURES_DIR", h + "/Missing"}}, h + "/Bilder"},
-        {{{"HOME", h}}, h + "/Bilder"},
-        {{{"HOME", h}, {"XDG_CONFIG_HOME", h + "/other"}}, ownPictures},
-        {{{"HOME", h}, {"XDG_CONFIG_HOME", h + "/gone"}}, h},
-        {{{"HOME", h}, {"XDG_CONFIG_HOME", h + "/none"}}, h},
+        {{{"HOME", h}, {"XDG_PICTURES_DIR", ownPictures}}, ownPictures, ""},
+        {{{"HOME", h}, {"XDG_PICTURES_DIR", h + "/Missing"}},
+         h + "/Bilder",
+         "Vantorel: the pictures folder " + h +
+             "/Missing (named by XDG_PICTURES_DIR) does not exist; the picture is saved in " + h +
+             "/Bilder instead"},
+        {{{"HOME", h}}, h + "/Bilder", ""},
+        {{{"HOME", h}, {"XDG_CONFIG_HOME", h + "/other"}}, ownPictures, ""},
+        {{{"HOME", h}, {"XDG_CONFIG_HOME", h + "/gone"}},
+         h,
+         "Vantorel: the pictures folder " + h + "/Missing (named in " + h +
+             "/gone/user-dirs.dirs) does not exist; the picture is saved in " + h + " instead"},
+        {{{"HOME", h}, {"XDG_PICTURES_DIR", h + "/Gone"}, {"XDG_CONFIG_HOME", h + "/gone"}},
+         h,
+         "Vantorel: the pictures folders " + h + "/Gone (named by XDG_PICTURES_DIR) and " + h +
+             "/Missing (named in " + h +
+             "/gone/user-dirs.dirs) do not exist; the picture is saved in " + h + " instead"},
+        {{{"HOME", h}, {"XDG_CONFIG_HOME", h + "/none"}}, h, ""},
     };
     for (const Case& c : cases) {
         const auto lookup = [&c](const char* name) -> const char* {
             const auto found = c.environment.find(name);
             return found == c.environment.end() ? nullptr : found->second.c_str();
         };
-        EXPECT_EQ(picturesFolder(lookup), c.folder)
-            << (c.environment.count("XDG_CONFIG_HOME") ? c.environment.at("XDG_CONFIG_HOME")
-                                                       : "default config");
+        SCOPED_TRACE(c.environment.count("XDG_CONFIG_HOME") ? c.environment.at("XDG_CONFIG_HOME")
+                                                            : "default config");
+        const PicturesFolder folder = picturesFolder(lookup);
+        EXPECT_EQ(folder.path, c.folder);
+        EXPECT_EQ(fallBackNote(folder), c.note);
     }
 }
 

@@ -18,18 +18,22 @@
 
 namespace {
 
-// Every test process has a configuration folder of its own, which the programs it starts
-// inherit: no test reads the settings of the user who runs it, or leaves its own there for
-// the next test. The folder is only named here: a program that writes its settings makes it,
-// so a test process that is killed (some are, on purpose) leaves nothing behind unless a
-// program wrote there.
-class PrivateConfigurationFolder : public ::testing::Environment {
+// Every test process has configuration and data folders of its own, which the programs it
+// starts inherit: no test reads the settings of the user who runs it, or leaves its own there
+// for the next test, and none finds the assets of an installed Vantorel (in /usr/share/vantorel,
+// say) or of VANTOREL_DATA_DIR where it expects a file to be missing. The folders are only
+// named here: a program that writes its settings makes them, so a test process that is killed
+// (some are, on purpose) leaves nothing behind unless a program wrote there.
+class PrivateFolders : public ::testing::Environment {
   public:
     void SetUp() override {
-        const std::string name = "vantorel-config-" + std::to_string(getpid()) + "-" +
+        const std::string name = "vantorel-test-" + std::to_string(getpid()) + "-" +
                                  std::to_string(std::random_device()());
         folder_ = std::filesystem::temp_directory_path() / name;
-        setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (folder_ / "data-dirs").c_str(), 1);
+        unsetenv("VANTOREL_DATA_DIR");
     }
     void TearDown() override {
         std::error_code ignored;
@@ -54,7 +58,7 @@ int main(int argc, char** argv) {
             return argument.rfind(TIME_LIMIT_FLAG, 0) == 0;
         });
     if (GTEST_FLAG_GET(list_tests) || oneRunOfOneTest || std::getenv(TEST_CHILD_MARK) != nullptr) {
-        ::testing::AddGlobalTestEnvironment(new PrivateConfigurationFolder);
+        ::testing::AddGlobalTestEnvironment(new PrivateFolders);
         return RUN_ALL_TESTS();
     }
     return runEachTestInItsOwnProcess(arguments, argc, argv);

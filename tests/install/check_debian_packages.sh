@@ -4,8 +4,8 @@
 # of the source tree, so that nothing is written beside the tree; the copy and the packages are
 # kept in BUILD_DIR/debian-package for a look after a failure) and checks them: the program's
 # package holds the program and its data, the camera's development package the library's files,
-# the install manifest names no staging folder, and lintian has nothing to say, pedantic and
-# informational tags included.
+# which a program builds against, the install manifest names no staging folder, and lintian
+# has nothing to say, pedantic and informational tags included.
 #   check_debian_packages.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 tree="$(cd "$1" && pwd)"
@@ -58,6 +58,18 @@ holds "$camera" ./usr/include/vantorel/camera.h ./usr/include/vantorel/math.h \
     "./usr/lib/$multiarch/pkgconfig/vantorel-camera.pc" \
     ./usr/share/doc/libvantorel-camera-dev/copyright \
     ./usr/share/doc/libvantorel-camera-dev/camera.md.gz
+
+# A program of someone else's finds the camera in the unpacked development package, through
+# CMake's search of the multiarch library folder, and runs.
+root="$packages/root"
+dpkg-deb -x "$camera" "$root"
+if quietly "find_package(VantorelCamera) found nothing in $(basename "$camera")" \
+    cmake -S "$tree/tests/camera/package" -B "$packages/consumer" -G Ninja \
+    -DCMAKE_PREFIX_PATH="$root/usr"; then
+    quietly "a program did not build against $(basename "$camera")" \
+        cmake --build "$packages/consumer" &&
+        quietly "a program built against $(basename "$camera") failed" "$packages/consumer/surface"
+fi
 
 entry="$(dpkg-deb --fsys-tarfile "$program" | tar -xO ./usr/share/applications/vantorel.desktop)"
 grep -qx "Exec=/usr/bin/vantorel" <<<"$entry" ||

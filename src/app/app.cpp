@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 #include "app/app.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <string>
@@ -18,6 +19,7 @@
 #include "options/options.h"
 #include "platform/kernel.h"
 #include "render/scene_drawing.h"
+#include "timing/frame_pacer.h"
 #include "timing/frame_timer.h"
 
 HWND windowHandle = nullptr;
@@ -55,10 +57,13 @@ static WNDCLASSEXA describeWindowClass(HINSTANCE instance) {
     };
 }
 
-// Half the screen in each direction, centred; integer arithmetic truncates odd sizes.
+// Half the screen in each direction, or the size the user asked for within the screen,
+// centred; integer arithmetic truncates odd sizes.
 static RECT centredClientRect(int screenWidth, int screenHeight) {
-    const int width = screenWidth / 2;
-    const int height = screenHeight / 2;
+    const bool asked = programOptions.windowWidth > 0 && programOptions.windowHeight > 0;
+    const int width = asked ? std::min(programOptions.windowWidth, screenWidth) : screenWidth / 2;
+    const int height =
+        asked ? std::min(programOptions.windowHeight, screenHeight) : screenHeight / 2;
     const int left = (screenWidth - width) / 2;
     const int top = (screenHeight - height) / 2;
     return {left, top, left + width, top + height};
@@ -162,14 +167,24 @@ bool dispatchMessages(int& exitStatus) {
     return true;
 }
 
+// With a cap on the frame rate, sleeps until the next frame's time.
+static void keepToFrameRateCap() {
+    if (programOptions.maxFramesPerSecond > 0) {
+        static FramePacer pacer(programOptions.maxFramesPerSecond);
+        waitForNextFrame(pacer);
+    }
+}
+
 // Runs until the quit message and returns its exit code. Frames run back to back while the
-// window is active; otherwise the thread sleeps until the next message.
+// window is active (or as the frame-rate cap lets them); otherwise the thread sleeps until
+// the next message.
 static int runMessageLoop() {
     int exitStatus = 0;
     while (dispatchMessages(exitStatus)) {
         if (windowActive) {
             runFrame();
             countBenchmarkFrame();
+            keepToFrameRateCap();
         } else {
             WaitMessage();
         }
@@ -236,6 +251,7 @@ bool startProgram(HINSTANCE instance, int showCommand) {
         return false;
     }
     pinMainThread();
+    enableVerticalSync = programOptions.verticalSync;
     if (!init()) {
         shutDownProgram(instance);
         return false;

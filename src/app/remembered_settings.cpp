@@ -15,6 +15,9 @@
 namespace {
 
 constexpr std::chrono::seconds WRITE_INTERVAL{1};
+// The file takes what the command line takes.
+static_assert(Settings::MOST_WINDOW_SIDE == MOST_WINDOW_SIDE);
+static_assert(Settings::MOST_FRAMES_PER_SECOND == MOST_FRAMES_PER_SECOND);
 
 struct Remembered {
     std::string path;
@@ -118,6 +121,14 @@ ProgramOptions loadRememberedSettings(const ProgramOptions& commandLine) {
     ProgramOptions options = commandLine;
     options.fullScreen = options.fullScreen || r.start.fullScreen;
     options.invertMouse = options.invertMouse || r.start.invertMouse;
+    options.verticalSync = options.verticalSync || r.start.verticalSync;
+    if (options.windowWidth == 0) {
+        options.windowWidth = r.start.windowWidth;
+        options.windowHeight = r.start.windowHeight;
+    }
+    if (options.maxFramesPerSecond == 0) {
+        options.maxFramesPerSecond = r.start.maxFramesPerSecond;
+    }
     return options;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -60,16 +61,25 @@ std::string requireFile(const char* option, const char* value) {
 // Frame counts beyond this would only make the timings' own storage the thing measured.
 constexpr int MOST_FRAMES = 1'000'000;
 
-// A whole decimal number from least to MOST_FRAMES, with nothing before or after it.
-std::string readFrameCount(const char* option, const char* value, int least, int& count) {
-    const char* end = value + std::strlen(value);
+// A whole decimal number from least to most, with nothing before or after it.
+std::optional<int> wholeNumber(std::string_view text, int least, int most) {
     int number = 0;
-    const auto [stop, error] = std::from_chars(value, end, number);
-    if (error != std::errc() || stop != end || number < least || number > MOST_FRAMES) {
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || stop != text.data() + text.size() || number < least ||
+        number > most) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+// A whole decimal number from least to MOST_FRAMES.
+std::string readFrameCount(const char* option, const char* value, int least, int& count) {
+    const std::optional<int> number = wholeNumber(value, least, MOST_FRAMES);
+    if (!number) {
         return std::string("option '--") + option + "' needs a whole number from " +
                std::to_string(least) + " to " + std::to_string(MOST_FRAMES);
     }
-    count = number;
+    count = *number;
     return {};
 }
 
@@ -85,6 +95,34 @@ std::string addScreenshot(ProgramOptions& options, const char* value) {
         return "option '--screenshot' needs N:FILE, N a frame number from 1, not '" + text + "'";
     }
     options.screenshots.push_back({std::stoul(frame), text.substr(colon + 1)});
+    return {};
+}
+
+// WIDTHxHEIGHT, each side from 1 to MOST_WINDOW_SIDE pixels.
+std::string readWindowSize(ProgramOptions& options, const char* value) {
+    const std::string_view text = value;
+    const std::size_t x = text.find('x');
+    const std::optional<int> width = x == std::string_view::npos
+                                         ? std::nullopt
+                                         : wholeNumber(text.substr(0, x), 1, MOST_WINDOW_SIDE);
+    const std::optional<int> height =
+        width ? wholeNumber(text.substr(x + 1), 1, MOST_WINDOW_SIDE) : std::nullopt;
+    if (!height) {
+        return "option '--window' needs WIDTHxHEIGHT, each from 1 to " +
+               std::to_string(MOST_WINDOW_SIDE) + " pixels, not '" + std::string(text) + "'";
+    }
+    options.windowWidth = *width;
+    options.windowHeight = *height;
+    return {};
+}
+
+std::string readFrameRate(ProgramOptions& options, const char* value) {
+    const std::optional<int> rate = wholeNumber(value, 1, MOST_FRAMES_PER_SECOND);
+    if (!rate) {
+        return "option '--max-fps' needs a whole number from 1 to " +
+               std::to_string(MOST_FRAMES_PER_SECOND);
+    }
+    options.maxFramesPerSecond = *rate;
     return {};
 }
 
@@ -121,6 +159,15 @@ const OptionSpec OPTIONS[] = {
          line.options.invertMouse = true;
          return std::string();
      }},
+    {"window", '\0', "WxH", "open a window of W x H pixels inside (default: half the screen)",
+     [](CommandLine& line, const char* value) { return readWindowSize(line.options, value); }},
+    {"vsync", '\0', nullptr, "show each frame at the display's refresh, not at once",
+     [](CommandLine& line, const char*) {
+         line.options.verticalSync = true;
+         return std::string();
+     }},
+    {"max-fps", '\0', "N", "draw at most N frames a second, sleeping between them",
+     [](CommandLine& line, const char* value) { return readFrameRate(line.options, value); }},
     {"defaults", '\0', nullptr, "start from the default settings, not the remembered ones",
      [](CommandLine& line, const char*) {
          line.options.defaults = true;

@@ -31,7 +31,19 @@ struct ProgramOptions {
     int warmupFrames = 60;
     // Frames to save as PNG pictures, in the order given.
     std::vector<FrameScreenshot> screenshots;
+    // The window's client area in pixels; 0 x 0: half the screen in each direction.
+    int windowWidth = 0;
+    int windowHeight = 0;
+    // Present each frame at the display's retrace instead of at once.
+    bool verticalSync = false;
+    // Frames drawn a second at most, sleeping between them; 0: as many as the display takes.
+    int maxFramesPerSecond = 0;
 };
+
+// The sides --window and the settings file accept, in pixels.
+inline constexpr int MOST_WINDOW_SIDE = 16384;
+// The frame rates --max-fps and the settings file accept.
+inline constexpr int MOST_FRAMES_PER_SECOND = 1000;
 
 // The options of this run, set by the entry point before the program starts.
 extern ProgramOptions programOptions;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 #include "settings/settings_format.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
@@ -55,6 +56,46 @@ std::optional<float> numberIn(std::string_view text, float low, bool lowIncluded
         return std::nullopt;
     }
     return value;
+}
+
+std::optional<int> wholeNumberIn(std::string_view text, int low, int high) {
+    int value = 0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || stop != text.data() + text.size() || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// "half-screen", the program's own size, or WIDTHxHEIGHT.
+constexpr std::string_view HALF_SCREEN = "half-screen";
+
+bool readWindowSize(Settings& settings, std::string_view value) {
+    if (value == HALF_SCREEN) {
+        settings.windowWidth = settings.windowHeight = 0;
+        return true;
+    }
+    const std::size_t x = value.find('x');
+    if (x == std::string_view::npos) {
+        return false;
+    }
+    const std::optional<int> width =
+        wholeNumberIn(value.substr(0, x), 1, Settings::MOST_WINDOW_SIDE);
+    const std::optional<int> height =
+        wholeNumberIn(value.substr(x + 1), 1, Settings::MOST_WINDOW_SIDE);
+    if (!width || !height) {
+        return false;
+    }
+    settings.windowWidth = *width;
+    settings.windowHeight = *height;
+    return true;
+}
+
+std::string windowSizeText(const Settings& settings) {
+    if (settings.windowWidth == 0 || settings.windowHeight == 0) {
+        return std::string(HALF_SCREEN);
+    }
+    return std::to_string(settings.windowWidth) + "x" + std::to_string(settings.windowHeight);
 }
 
 std::optional<bool> booleanIn(std::string_view text) {
@@ -130,6 +171,17 @@ const Entry ENTRIES[] = {
      [](const Settings& s) { return booleanText(s.invertMouse); }},
     {"full_screen", "true or false", readBoolean<&Settings::fullScreen>,
      [](const Settings& s) { return booleanText(s.fullScreen); }},
+    {"window_size", "half-screen or WIDTHxHEIGHT, each from 1 to 16384", readWindowSize,
+     windowSizeText},
+    {"vertical_sync", "true or false", readBoolean<&Settings::verticalSync>,
+     [](const Settings& s) { return booleanText(s.verticalSync); }},
+    {"max_fps", "a whole number from 0 (no limit) to 1000",
+     [](Settings& s, std::string_view v) {
+         const std::optional<int> rate = wholeNumberIn(v, 0, Settings::MOST_FRAMES_PER_SECOND);
+         s.maxFramesPerSecond = rate.value_or(s.maxFramesPerSecond);
+         return rate.has_value();
+     },
+     [](const Settings& s) { return std::to_string(s.maxFramesPerSecond); }},
 };
 constexpr std::size_t ENTRY_COUNT = std::size(ENTRIES);
 

@@ -16,6 +16,15 @@ struct Settings {
     bool mouseSmoothing = true;
     bool invertMouse = false;
     bool fullScreen = false;
+    // The window's inside in pixels, each side 1 to MOST_WINDOW_SIDE; 0 x 0: half the screen.
+    int windowWidth = 0;
+    int windowHeight = 0;
+    bool verticalSync = false;
+    int maxFramesPerSecond = 0;  // 1 to MOST_FRAMES_PER_SECOND; 0: no cap
+
+    // The largest window side and frame-rate cap a file may give.
+    static constexpr int MOST_WINDOW_SIDE = 16384;
+    static constexpr int MOST_FRAMES_PER_SECOND = 1000;
 
     bool operator==(const Settings&) const = default;
 };

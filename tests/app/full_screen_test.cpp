@@ -180,3 +180,16 @@ TEST(StartInFullScreen, SwitchesOnceTheWindowIsShownAndRunsFramesThere) {
     EXPECT_EQ(countCalls("device.Reset(1920, 1080, 0)"), 1);
     expectProjectionFor(1920.0f / 1080.0f);
 }
+
+// --vsync: the device is made, and reset both ways, to wait for the retrace.
+TEST(VerticalSync, AskedForEveryPresentationWaitsForTheRetraceInTheWindowAndInFullScreen) {
+    programOptions.verticalSync = true;
+    ASSERT_TRUE(startProgram(scriptedInstance(), SW_SHOWDEFAULT));
+    EXPECT_TRUE(enableVerticalSync);
+    EXPECT_EQ(script().presentParams.PresentationInterval, D3DPRESENT_INTERVAL_DEFAULT);
+    for (const bool toFullScreen : {true, false}) {
+        toggleFullScreen();
+        EXPECT_EQ(fullScreen, toFullScreen);
+        EXPECT_EQ(script().presentParams.PresentationInterval, D3DPRESENT_INTERVAL_DEFAULT);
+    }
+}

@@ -15,6 +15,7 @@
 #include "app/program_fixture.h"
 #include "app/remembered_settings.h"
 #include "camera/camera.h"
+#include "gfx/device.h"
 #include "input/mouse.h"
 #include "options/options.h"
 #include "platform/journal.h"
@@ -102,6 +103,34 @@ TEST_F(RememberedSettings, TheFileStartsTheRunAndAChangeIsWrittenBack) {
     EXPECT_FALSE(saved.mouseSmoothing);
     EXPECT_TRUE(saved.fullScreen);
     EXPECT_FALSE(saved.invertMouse);
+}
+
+// The window size, vertical sync and the frame-rate cap from the file, each unless the command
+// line gives its own; the file keeps them through a write.
+TEST_F(RememberedSettings, WindowSizeVerticalSyncAndFrameRateCapComeFromTheFileUnlessGiven) {
+    writeSettings("window_size = 1024x768\nvertical_sync = true\nmax_fps = 30\n");
+    ProgramOptions none;
+    programOptions = loadRememberedSettings(none);
+    EXPECT_EQ(programOptions.windowWidth, 1024);
+    EXPECT_EQ(programOptions.windowHeight, 768);
+    EXPECT_TRUE(programOptions.verticalSync);
+    EXPECT_EQ(programOptions.maxFramesPerSecond, 30);
+
+    ProgramOptions given;
+    given.windowWidth = 800;
+    given.windowHeight = 600;
+    given.maxFramesPerSecond = 500;
+    run(given, 3, 2, DIK_M);
+    EXPECT_EQ(clientWidth, 800);
+    EXPECT_EQ(clientHeight, 600);
+    EXPECT_TRUE(enableVerticalSync);
+    EXPECT_EQ(programOptions.maxFramesPerSecond, 500);
+    const Settings saved = settingsInFile();
+    EXPECT_FALSE(saved.mouseSmoothing);
+    EXPECT_EQ(saved.windowWidth, 1024);
+    EXPECT_EQ(saved.windowHeight, 768);
+    EXPECT_TRUE(saved.verticalSync);
+    EXPECT_EQ(saved.maxFramesPerSecond, 30);
 }
 
 // Full screen from the command line is left by Alt+Enter: the file, which said window, is

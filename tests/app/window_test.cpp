@@ -10,6 +10,7 @@
 #include "app/program_fixture.h"
 #include "camera/camera.h"
 #include "input/keyboard.h"
+#include "options/options.h"
 #include "platform/scripted/script.h"
 
 using ::testing::ElementsAre;
@@ -54,6 +55,38 @@ TEST(AppWindow, HasHalfTheScreenAsClientAreaCentredOnIt) {
         EXPECT_EQ(script().clientRect.right, c.width);
         EXPECT_EQ(script().clientRect.bottom, c.height);
         EXPECT_FALSE(script().windowVisible);
+    }
+}
+
+TEST(AppWindow, AnAskedForSizeIsCentredAndKeptWithinTheScreen) {
+    struct Case {
+        int askedWidth, askedHeight;
+        int left, top, width, height;
+    };
+    const std::vector<Case> cases = {
+        {800, 600, 560, 240, 800, 600},
+        {1921, 2000, 0, 0, 1920, 1080},
+        {1, 1, 959, 539, 1, 1},
+    };
+    WNDCLASSEXA windowClass = {};
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = scriptedInstance();
+    windowClass.lpszClassName = "D3D9WindowClass";
+    RegisterClassExA(&windowClass);
+    script().screenWidth = 1920;
+    script().screenHeight = 1080;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.askedWidth) + "x" + std::to_string(c.askedHeight));
+        programOptions.windowWidth = c.askedWidth;
+        programOptions.windowHeight = c.askedHeight;
+
+        ASSERT_NE(createAppWindow(windowClass), nullptr);
+
+        const RECT& frame = script().frame;
+        EXPECT_EQ(script().windowRect.left + frame.left, c.left);
+        EXPECT_EQ(script().windowRect.top + frame.top, c.top);
+        EXPECT_EQ(clientWidth, c.width);
+        EXPECT_EQ(clientHeight, c.height);
     }
 }
 

@@ -134,6 +134,21 @@ TEST_F(WindowTest, FullScreenIsRememberedForTheNextRun) {
     EXPECT_TRUE(waitForPicture("full-screen-remembered", coversWithFloorUnmet));
 }
 
+// A size asked for on the command line, or else in the settings file, centred on the screen.
+TEST_F(WindowTest, AWindowSizeFromTheCommandLineOrTheSettingsFileIsCentred) {
+    startProgram(VANTOREL_PROGRAM, folder_, {"--window=800x600"});
+    ASSERT_TRUE(waitForFirstFrame()) << programStderr();
+    EXPECT_TRUE(waitForWindowArea({560, 240, 800, 600}));
+    program_->terminate();
+
+    std::filesystem::create_directories(folder_ / "config-home" / "vantorel");
+    std::ofstream(folder_ / "config-home" / "vantorel" / "settings.ini")
+        << "window_size = 1280x720\n";
+    startProgram();
+    ASSERT_TRUE(waitForFirstFrame()) << programStderr();
+    EXPECT_TRUE(waitForWindowArea({320, 180, 1280, 720}));
+}
+
 TEST_F(WindowTest, DataDirOptionReadsTheAssetsFromThatFolderWhereverItStarts) {
     const std::filesystem::path elsewhere = folder_ / "elsewhere";
     std::filesystem::create_directories(elsewhere);

@@ -133,6 +133,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "option '--screenshot' needs N:FILE, N a frame number from 1, not 'a.png'"},
         RefusedLine{{"--screenshot=12:"},
                     "option '--screenshot' needs N:FILE, N a frame number from 1, not '12:'"},
+        RefusedLine{{"--window=800"},
+                    "option '--window' needs WIDTHxHEIGHT, each from 1 to 16384 pixels, not "
+                    "'800'"},
+        RefusedLine{{"--window=0x600"},
+                    "option '--window' needs WIDTHxHEIGHT, each from 1 to 16384 pixels, not "
+                    "'0x600'"},
+        RefusedLine{{"--window=800x16385"},
+                    "option '--window' needs WIDTHxHEIGHT, each from 1 to 16384 pixels, not "
+                    "'800x16385'"},
+        RefusedLine{{"--window=800x600x2"},
+                    "option '--window' needs WIDTHxHEIGHT, each from 1 to 16384 pixels, not "
+                    "'800x600x2'"},
+        RefusedLine{{"--window=800X600"},
+                    "option '--window' needs WIDTHxHEIGHT, each from 1 to 16384 pixels, not "
+                    "'800X600'"},
+        RefusedLine{{"--vsync=on"}, "option '--vsync' takes no value"},
+        RefusedLine{{"--max-fps=0"}, "option '--max-fps' needs a whole number from 1 to 1000"},
+        RefusedLine{{"--max-fps=1001"}, "option '--max-fps' needs a whole number from 1 to 1000"},
+        RefusedLine{{"--max-fps=30.5"}, "option '--max-fps' needs a whole number from 1 to 1000"},
         RefusedLine{{"--screenshot=99999999999:a.png"},
                     "option '--screenshot' needs N:FILE, N a frame number from 1, "
                     "not '99999999999:a.png'"}));
@@ -144,6 +163,27 @@ TEST(CommandLine, FramesAndWarmUpAreCounts) {
     EXPECT_EQ(line.options.benchmarkFrames, 600);
     EXPECT_EQ(line.options.warmupFrames, 0);
     EXPECT_EQ(parse({"--frames=1"}).options.warmupFrames, 60);
+}
+
+TEST(CommandLine, WindowSizeVerticalSyncAndFrameRateCap) {
+    const ProgramOptions defaults = parse({}).options;
+    EXPECT_EQ(defaults.windowWidth, 0);
+    EXPECT_EQ(defaults.windowHeight, 0);
+    EXPECT_FALSE(defaults.verticalSync);
+    EXPECT_EQ(defaults.maxFramesPerSecond, 0);
+
+    const CommandLine line = parse({"--window=1280x720", "--vsync", "--max-fps", "30"});
+    ASSERT_EQ(line.action, CommandLineAction::Run) << line.problem;
+    EXPECT_EQ(line.options.windowWidth, 1280);
+    EXPECT_EQ(line.options.windowHeight, 720);
+    EXPECT_TRUE(line.options.verticalSync);
+    EXPECT_EQ(line.options.maxFramesPerSecond, 30);
+
+    const CommandLine largest = parse({"--window=16384x1", "--max-fps=1000"});
+    ASSERT_EQ(largest.action, CommandLineAction::Run) << largest.problem;
+    EXPECT_EQ(largest.options.windowWidth, 16384);
+    EXPECT_EQ(largest.options.windowHeight, 1);
+    EXPECT_EQ(largest.options.maxFramesPerSecond, 1000);
 }
 
 TEST(CommandLine, JournalsAreTakenAsGiven) {
@@ -168,8 +208,9 @@ TEST(CommandLine, ScreenshotsAreKeptInOrderWithTheFileAfterTheFirstColon) {
 TEST(CommandLine, UsageListsEveryOptionAndVersionNamesTheProgram) {
     const std::string usage = usageText();
     EXPECT_THAT(usage, StartsWith("Usage: vantorel [OPTION]...\n"));
-    for (const char* option : {"-h, --help", "-V, --version", "--fullscreen", "--invert-mouse",
-                               "--data-dir=DIR", "--frames=N", "--warmup=M"}) {
+    for (const char* option :
+         {"-h, --help", "-V, --version", "--fullscreen", "--invert-mouse", "--window=WxH",
+          "--vsync", "--max-fps=N", "--data-dir=DIR", "--frames=N", "--warmup=M"}) {
         EXPECT_THAT(usage, HasSubstr(option));
     }
     EXPECT_THAT(usage, EndsWith("'man 6 vantorel'.\n"));

@@ -24,13 +24,17 @@ TEST(SettingsFormat, WrittenSettingsReadBackExactly) {
     for (int i = 0; i < 29; ++i) {
         speed -= 0.01f;
     }
-    const Settings written{speed, 0.70000005f, false, true, true};
+    const Settings written{speed, 0.70000005f, false, true, true, 1280, 720, true, 30};
     const std::string text = formatSettings(written);
     const ParsedSettings parsed = parseSettings(text);
     EXPECT_EQ(parsed.settings, written) << text;
     EXPECT_TRUE(parsed.problems.empty());
     EXPECT_NE(text.find("mouse_smoothing = false\n"), std::string::npos) << text;
-    EXPECT_NE(formatSettings(Settings()).find("rotation_speed = 0.3\n"), std::string::npos);
+    EXPECT_NE(text.find("window_size = 1280x720\n"), std::string::npos) << text;
+    const std::string defaults = formatSettings(Settings());
+    EXPECT_NE(defaults.find("rotation_speed = 0.3\n"), std::string::npos);
+    EXPECT_NE(defaults.find("window_size = half-screen\n"), std::string::npos) << defaults;
+    EXPECT_NE(defaults.find("max_fps = 0\n"), std::string::npos) << defaults;
 }
 
 TEST(SettingsFormat, ReadsBlanksCommentsCarriageReturnsAndTheRangesEnds) {
@@ -41,8 +45,15 @@ TEST(SettingsFormat, ReadsBlanksCommentsCarriageReturnsAndTheRangesEnds) {
         "  rotation_speed\t=\t1  \r\n"
         "mouse_sensitivity=0\n"
         "invert_mouse = true\n"
+        "window_size = 16384x1\n"
+        "vertical_sync = true\n"
+        "max_fps = 1000\n"
         "full_screen = true");
     EXPECT_TRUE(parsed.problems.empty());
+    EXPECT_EQ(parsed.settings.windowWidth, 16384);
+    EXPECT_EQ(parsed.settings.windowHeight, 1);
+    EXPECT_TRUE(parsed.settings.verticalSync);
+    EXPECT_EQ(parsed.settings.maxFramesPerSecond, 1000);
     EXPECT_EQ(parsed.settings.rotationSpeed, 1.0f);
     EXPECT_EQ(parsed.settings.mouseSensitivity, 0.0f);
     EXPECT_TRUE(parsed.settings.invertMouse);
@@ -71,6 +82,17 @@ TEST(SettingsFormat, EachBadLineGivesOneProblemAndItsSettingKeepsItsDefault) {
         {"mouse_sensitivity =", "not ''"},
         {"mouse_smoothing = yes", "mouse_smoothing takes true or false, not 'yes'"},
         {"full_screen = True", "not 'True'"},
+        {"window_size = 800",
+         "window_size takes half-screen or WIDTHxHEIGHT, each from 1 to "
+         "16384, not '800'"},
+        {"window_size = 0x600", "not '0x600'"},
+        {"window_size = 800x16385", "not '800x16385'"},
+        {"window_size = 800 x 600", "not '800 x 600'"},
+        {"window_size = full", "not 'full'"},
+        {"vertical_sync = 1", "vertical_sync takes true or false, not '1'"},
+        {"max_fps = -1", "max_fps takes a whole number from 0 (no limit) to 1000, not '-1'"},
+        {"max_fps = 1001", "not '1001'"},
+        {"max_fps = 60.0", "not '60.0'"},
     };
     for (const BadLine& bad : cases) {
         const ParsedSettings parsed =

@@ -25,14 +25,18 @@ LPARAM sizeParam(int width, int height) {
 
 }  // namespace
 
-TEST(AppWindow, HasHalfTheScreenAsClientAreaCentredOnIt) {
+// Half the screen without a size asked for (--window or the settings file); the size asked
+// for, within the screen, with one.
+TEST(AppWindow, HasHalfTheScreenOrTheAskedForSizeAsClientAreaCentredOnIt) {
     struct Case {
         int screenWidth, screenHeight;
+        int askedWidth, askedHeight;
         int left, top, width, height;
     };
     const std::vector<Case> cases = {
-        {1920, 1080, 480, 270, 960, 540},
-        {1366, 768, 341, 192, 683, 384},
+        {1920, 1080, 0, 0, 480, 270, 960, 540},     {1366, 768, 0, 0, 341, 192, 683, 384},
+        {1920, 1080, 800, 600, 560, 240, 800, 600}, {1920, 1080, 1921, 2000, 0, 0, 1920, 1080},
+        {1920, 1080, 1, 1, 959, 539, 1, 1},
     };
     WNDCLASSEXA windowClass = {};
     windowClass.lpfnWndProc = windowProc;
@@ -40,9 +44,12 @@ TEST(AppWindow, HasHalfTheScreenAsClientAreaCentredOnIt) {
     windowClass.lpszClassName = "D3D9WindowClass";
     RegisterClassExA(&windowClass);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.screenWidth);
+        SCOPED_TRACE(std::to_string(c.screenWidth) + " screen, asked " +
+                     std::to_string(c.askedWidth) + "x" + std::to_string(c.askedHeight));
         script().screenWidth = c.screenWidth;
         script().screenHeight = c.screenHeight;
+        programOptions.windowWidth = c.askedWidth;
+        programOptions.windowHeight = c.askedHeight;
         script().calls.clear();
 
         ASSERT_NE(createAppWindow(windowClass), nullptr);
@@ -55,38 +62,6 @@ TEST(AppWindow, HasHalfTheScreenAsClientAreaCentredOnIt) {
         EXPECT_EQ(script().clientRect.right, c.width);
         EXPECT_EQ(script().clientRect.bottom, c.height);
         EXPECT_FALSE(script().windowVisible);
-    }
-}
-
-TEST(AppWindow, AnAskedForSizeIsCentredAndKeptWithinTheScreen) {
-    struct Case {
-        int askedWidth, askedHeight;
-        int left, top, width, height;
-    };
-    const std::vector<Case> cases = {
-        {800, 600, 560, 240, 800, 600},
-        {1921, 2000, 0, 0, 1920, 1080},
-        {1, 1, 959, 539, 1, 1},
-    };
-    WNDCLASSEXA windowClass = {};
-    windowClass.lpfnWndProc = windowProc;
-    windowClass.hInstance = scriptedInstance();
-    windowClass.lpszClassName = "D3D9WindowClass";
-    RegisterClassExA(&windowClass);
-    script().screenWidth = 1920;
-    script().screenHeight = 1080;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.askedWidth) + "x" + std::to_string(c.askedHeight));
-        programOptions.windowWidth = c.askedWidth;
-        programOptions.windowHeight = c.askedHeight;
-
-        ASSERT_NE(createAppWindow(windowClass), nullptr);
-
-        const RECT& frame = script().frame;
-        EXPECT_EQ(script().windowRect.left + frame.left, c.left);
-        EXPECT_EQ(script().windowRect.top + frame.top, c.top);
-        EXPECT_EQ(clientWidth, c.width);
-        EXPECT_EQ(clientHeight, c.height);
     }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 #include "app/remembered_settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,10 +19,13 @@ constexpr std::chrono::seconds WRITE_INTERVAL{1};
 // The file takes what the command line takes.
 static_assert(Settings::MOST_WINDOW_SIDE == MOST_WINDOW_SIDE);
 static_assert(Settings::MOST_FRAMES_PER_SECOND == MOST_FRAMES_PER_SECOND);
+// A damaged file names this many of its bad lines, then counts the rest in one line.
+constexpr std::size_t WARNINGS_SHOWN = 20;
 
 struct Remembered {
     std::string path;
-    // A replay watches nothing and writes nothing.
+    // A replay watches nothing and writes nothing; nor does a run whose file could not be read,
+    // which stays the user's as it is.
     bool watching = false;
     Settings start;
     // What the file holds, and what it is to hold: the file's settings with the user's changes.
@@ -46,22 +50,32 @@ void warn(const std::string& text) {
 
 Settings parsedFrom(const std::string& text, const std::string& source) {
     const ParsedSettings parsed = parseSettings(text);
-    for (const SettingsProblem& problem : parsed.problems) {
+    const std::size_t shown = std::min(parsed.problems.size(), WARNINGS_SHOWN);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const SettingsProblem& problem = parsed.problems[i];
         warn(source + ":" + std::to_string(problem.line) + ": warning: " + problem.reason);
+    }
+    if (const std::size_t rest = parsed.problems.size() - shown; rest > 0) {
+        warn(source + ": " + std::to_string(rest) + " more warning" + (rest == 1 ? "" : "s") +
+             " not shown");
     }
     return parsed.settings;
 }
 
-Settings settingsFromFile(const std::string& path) {
+// The file's settings; false, after one warning, for a file that is there but cannot be used.
+bool readFromFile(const std::string& path, Settings& settings) {
+    settings = {};
     if (path.empty()) {
-        return {};
+        return true;
     }
     const SettingsFileText file = readSettingsFile(path);
     if (!file.problem.empty()) {
-        warn(path + ": warning: " + file.problem + "; the default settings are used");
-        return {};
+        warn(path + ": warning: " + file.problem +
+             "; the default settings are used, and changes to them are not saved");
+        return false;
     }
-    return parsedFrom(file.text, path);
+    settings = parsedFrom(file.text, path);
+    return true;
 }
 
 Settings programState() {
@@ -95,7 +109,7 @@ void write(std::chrono::steady_clock::time_point now) {
     Remembered& r = remembered();
     const std::string problem = r.path.empty()
                                     ? "neither XDG_CONFIG_HOME nor HOME names an absolute folder"
-                                    : writeSettingsFile(r.path, formatSettings(r.wanted));
+                                    : writeChangedSettings(r.path, r.written, r.wanted);
     if (!problem.empty() && !r.warnedOnce) {
         warn("cannot save the settings: " + problem);
         r.warnedOnce = true;
@@ -111,11 +125,18 @@ ProgramOptions loadRememberedSettings(const ProgramOptions& commandLine) {
     Remembered& r = remembered();
     const bool replaying = !commandLine.replayJournal.empty();
     const std::string path = settingsFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-    const Settings live = commandLine.defaults || replaying ? Settings() : settingsFromFile(path);
+    Settings live;
+    bool usable = true;
+    if (!replaying) {
+        removeStaleSettingsFiles(path);
+        usable = commandLine.defaults || readFromFile(path, live);
+    }
+    // A recorded run starts from the text its journal keeps, as its replay will.
     const std::string started = journalStartSettings(formatSettings(live));
-    r.start = replaying ? parsedFrom(started, commandLine.replayJournal) : live;
+    r.start = replaying ? parsedFrom(started, commandLine.replayJournal)
+                        : parseSettings(started).settings;
     r.path = path;
-    r.watching = !replaying;
+    r.watching = !replaying && usable;
     r.written = r.wanted = r.start;
 
     ProgramOptions options = commandLine;

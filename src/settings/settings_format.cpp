@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Zlib
 #include "settings/settings_format.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <locale>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -116,20 +119,15 @@ struct Entry {
     std::string (*write)(const Settings& settings);
 };
 
-// The shortest text that reads back as the same value: 0.3 rather than 0.300000012.
+// A number as a user would type it: the shortest text, within the six significant digits a
+// float holds for certain, that reads back as the same value (0.3 rather than 0.300000012).
+// A value the keys reached carries the rounding of each step, which those digits drop: three
+// steps of 0.01 from 0.3 are written 0.33, not 0.32999998.
 std::string numberText(float value) {
-    constexpr int ROUND_TRIP_DIGITS = 9;
-    std::string text;
-    for (int digits = 1; digits <= ROUND_TRIP_DIGITS; ++digits) {
-        std::ostringstream out;
-        out.imbue(std::locale::classic());
-        out << std::setprecision(digits) << value;
-        text = out.str();
-        if (numberIn(text, -INFINITY, true, INFINITY) == value) {
-            break;
-        }
-    }
-    return text;
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::setprecision(FLT_DIG) << value;
+    return out.str();
 }
 
 std::string booleanText(bool value) {
@@ -194,36 +192,76 @@ const Entry* findEntry(std::string_view name, std::size_t& index) {
     return nullptr;
 }
 
+// One line of the file, without its line end: a setting's line, or one that sets nothing.
+struct Line {
+    bool hasEquals = false;
+    std::string_view name;
+    std::string_view value;
+    // Where the value is in the line, so that it alone can be replaced.
+    std::size_t valueAt = 0;
+};
+
+bool ignored(std::string_view text) {
+    text = trimmed(text);
+    return text.empty() || text.front() == '#' || text.front() == ';';
+}
+
+Line split(std::string_view text) {
+    Line line;
+    if (!text.empty() && text.back() == '\r') {
+        text.remove_suffix(1);
+    }
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) {
+        return line;
+    }
+    line.hasEquals = true;
+    line.name = trimmed(text.substr(0, equals));
+    line.value = trimmed(text.substr(equals + 1));
+    const std::size_t valueStart = text.find_first_not_of(BLANKS, equals + 1);
+    line.valueAt = line.value.empty() ? equals + 1 : valueStart;
+    return line;
+}
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// Calls visit(line, offset, number) for each line of the text, the line without its '\n' and
+// the offset of its first byte in the text. A UTF-8 byte order mark before the first line is
+// no part of it.
+template <typename Visit>
+void forEachLine(std::string_view text, Visit visit) {
+    std::size_t at = text.starts_with(BYTE_ORDER_MARK) ? BYTE_ORDER_MARK.size() : 0;
+    for (int number = 1; at < text.size(); ++number) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        visit(text.substr(at, end - at), at, number);
+        at = end + 1;
+    }
+}
+
 class Parser {
   public:
     ParsedSettings result;
 
     void line(std::string_view text, int number) {
-        if (!text.empty() && text.back() == '\r') {
-            text.remove_suffix(1);
-        }
-        text = trimmed(text);
-        if (text.empty() || text.front() == '#' || text.front() == ';') {
+        if (ignored(text)) {
             return;
         }
-        const std::size_t equals = text.find('=');
-        if (equals == std::string_view::npos) {
+        const Line line = split(text);
+        if (!line.hasEquals) {
             problem(number, "not a 'name = value' line; ignored");
             return;
         }
-        const std::string_view name = trimmed(text.substr(0, equals));
-        const std::string_view value = trimmed(text.substr(equals + 1));
         std::size_t index = 0;
-        const Entry* entry = findEntry(name, index);
+        const Entry* entry = findEntry(line.name, index);
         if (entry == nullptr) {
-            problem(number, "unknown setting " + quoted(name) + "; ignored");
+            problem(number, "unknown setting " + quoted(line.name) + "; ignored");
         } else if (firstLine_[index] != 0) {
             problem(number, std::string(entry->name) + " is set again (first on line " +
                                 std::to_string(firstLine_[index]) + "); this line is ignored");
-        } else if (!entry->read(result.settings, value)) {
+        } else if (!entry->read(result.settings, line.value)) {
             firstLine_[index] = number;
             problem(number, std::string(entry->name) + " takes " + entry->values + ", not " +
-                                quoted(value) + "; it keeps its default");
+                                quoted(line.value) + "; it keeps its default");
         } else {
             firstLine_[index] = number;
         }
@@ -237,16 +275,19 @@ class Parser {
     int firstLine_[ENTRY_COUNT] = {};
 };
 
+// Where the value of each setting's first line is in a text, the line that reading it uses.
+struct ValuePlace {
+    bool found = false;
+    std::size_t at = 0;
+    std::size_t size = 0;
+};
+
 }  // namespace
 
 ParsedSettings parseSettings(std::string_view text) {
     Parser parser;
-    int number = 1;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        parser.line(text.substr(0, end), number++);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    }
+    forEachLine(text,
+                [&](std::string_view line, std::size_t, int number) { parser.line(line, number); });
     return parser.result;
 }
 
@@ -257,4 +298,48 @@ std::string formatSettings(const Settings& settings) {
         text += std::string(entry.name) + " = " + entry.write(settings) + "\n";
     }
     return text;
+}
+
+std::string updatedSettingsText(std::string_view text, const Settings& before,
+                                const Settings& after) {
+    ValuePlace places[ENTRY_COUNT];
+    forEachLine(text, [&](std::string_view line, std::size_t offset, int) {
+        const Line parts = ignored(line) ? Line() : split(line);
+        std::size_t index = 0;
+        if (parts.hasEquals && findEntry(parts.name, index) != nullptr && !places[index].found) {
+            places[index] = {true, offset + parts.valueAt, parts.value.size()};
+        }
+    });
+    const auto changed = [&](const Entry& entry) {
+        return entry.write(after) != entry.write(before);
+    };
+    std::string updated(text);
+    // From the end of the text back, so that each replacement leaves the places before it.
+    std::vector<std::size_t> replaced;
+    for (std::size_t index = 0; index < ENTRY_COUNT; ++index) {
+        if (places[index].found && changed(ENTRIES[index])) {
+            replaced.push_back(index);
+        }
+    }
+    std::sort(replaced.begin(), replaced.end(),
+              [&](std::size_t a, std::size_t b) { return places[a].at > places[b].at; });
+    for (const std::size_t index : replaced) {
+        const ValuePlace& place = places[index];
+        const bool rightAfterEquals = place.size == 0 && updated[place.at - 1] == '=';
+        updated.replace(place.at, place.size,
+                        (rightAfterEquals ? " " : "") + ENTRIES[index].write(after));
+    }
+    const char* lineEnd = text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
+    std::string added;
+    for (std::size_t index = 0; index < ENTRY_COUNT; ++index) {
+        if (!places[index].found && changed(ENTRIES[index])) {
+            added +=
+                std::string(ENTRIES[index].name) + " = " + ENTRIES[index].write(after) + lineEnd;
+        }
+    }
+    // A last line without its end gets one; one ending in "\r" has half of it already.
+    if (!added.empty() && !updated.empty() && updated.back() != '\n') {
+        updated += updated.back() == '\r' ? "\n" : lineEnd;
+    }
+    return updated + added;
 }

@@ -2,8 +2,8 @@
 #pragma once
 
 // The settings the program remembers between runs, and their file's text: one "name = value"
-// per line, blank lines and lines starting with '#' or ';' ignored. docs/settings.md gives
-// the names and the values each takes.
+// per line, blank lines and lines starting with '#' or ';' ignored, a UTF-8 byte order mark
+// read past. docs/settings.md gives the names and the values each takes.
 
 #include <string>
 #include <string_view>
@@ -43,6 +43,15 @@ struct ParsedSettings {
 // Reads every line it can; a problem never stops the lines after it.
 ParsedSettings parseSettings(std::string_view text);
 
-// The whole file for these settings, every setting written out; parseSettings gives them
-// back exactly.
+// The whole file for these settings, every setting written out, numbers in the shortest text
+// that keeps them to a float's six certain digits; parseSettings gives back the values of that
+// text, and formatting those gives the same text.
 std::string formatSettings(const Settings& settings);
+
+// The file's text with the settings whose written value differs between before and after set
+// to after's, as `git config` does: each on the line that reading the text uses for it (its
+// value replaced, the rest of the line kept), or on a line added at the end. Every other line
+// stays as it was and where it was: comments, unknown and bad lines, a second line for a
+// setting, the byte order mark and the line ends.
+std::string updatedSettingsText(std::string_view text, const Settings& before,
+                                const Settings& after);

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -97,12 +98,9 @@ TEST_F(RememberedSettings, TheFileStartsTheRunAndAChangeIsWrittenBack) {
     EXPECT_FALSE(Mouse::instance().smoothingEnabled());
     EXPECT_TRUE(fullScreen);
     EXPECT_TRUE(programOptions.invertMouse);
-    const Settings saved = settingsInFile();
-    EXPECT_EQ(saved.mouseSensitivity, 0.6f + 0.1f);
-    EXPECT_EQ(saved.rotationSpeed, 0.5f);
-    EXPECT_FALSE(saved.mouseSmoothing);
-    EXPECT_TRUE(saved.fullScreen);
-    EXPECT_FALSE(saved.invertMouse);
+    EXPECT_EQ(contentsOf(file()),
+              "rotation_speed = 0.5\nmouse_sensitivity = 0.7\nmouse_smoothing = false\n"
+              "full_screen = true\nspeed = 2\n");
 }
 
 // The window size, vertical sync and the frame-rate cap from the file, each unless the command
@@ -162,14 +160,47 @@ TEST_F(RememberedSettings, DefaultsIgnoreTheFileAndLeaveIt) {
     EXPECT_EQ(contentsOf(file()), remembered);
 }
 
-TEST_F(RememberedSettings, AChangeAfterDefaultsWritesTheDefaultsWithIt) {
+TEST_F(RememberedSettings, AChangeAfterDefaultsWritesThatChangeAlone) {
     writeSettings("rotation_speed = 0.9\ninvert_mouse = true\n");
     ProgramOptions commandLine;
     commandLine.defaults = true;
     run(commandLine, 3, 2, DIK_M);
-    Settings expected;
-    expected.mouseSmoothing = false;
-    EXPECT_EQ(settingsInFile(), expected);
+    EXPECT_EQ(contentsOf(file()),
+              "rotation_speed = 0.9\ninvert_mouse = true\nmouse_smoothing = false\n");
+}
+
+// A file that is there but cannot be used is named once, with what that means for the run's
+// changes, and stays as it is.
+TEST_F(RememberedSettings, AFileThatCannotBeReadIsNamedOnceAndNeverWritten) {
+    fs::create_directories(file());
+    ::testing::internal::CaptureStderr();
+    run({}, 3, 2, DIK_M);
+    saveSettingsAtExit();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Vantorel: " + file().string() +
+                  ": warning: is not a regular file; the default settings are used, and changes "
+                  "to them are not saved\n");
+    EXPECT_TRUE(fs::is_directory(file()));
+    EXPECT_TRUE(fs::is_empty(file()));
+}
+
+// A flood of bad lines names the first of them and counts the rest.
+TEST_F(RememberedSettings, AtMostTwentyWarningsAFileThenTheCountOfTheRest) {
+    std::string text;
+    for (int i = 0; i < 30000; ++i) {
+        text += "x\n";
+    }
+    writeSettings(text + "rotation_speed = 0.5\n");
+    ::testing::internal::CaptureStderr();
+    run({});
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    const std::string prefix = "Vantorel: " + file().string();
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 21) << printed.substr(0, 400);
+    EXPECT_NE(printed.find(prefix + ":20: warning: not a 'name = value' line; ignored\n"),
+              std::string::npos);
+    EXPECT_EQ(printed.find(prefix + ":21: "), std::string::npos);
+    EXPECT_TRUE(printed.ends_with(prefix + ": 29980 more warnings not shown\n")) << printed;
+    EXPECT_EQ(camera.getRotationSpeed(), 0.5f);
 }
 
 // A change is written at once, the next within the second waits for the second to pass, and

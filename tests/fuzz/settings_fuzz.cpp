@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Zlib
 // A settings file through the parser: every problem names a line of the text in a reason a
-// terminal shows safely, every value read is in its range, and the settings read are written
-// and read back unchanged.
+// terminal shows safely, every value read is in its range, the settings read are written as a
+// text that reads back as itself, and a change written into the text reads back as that change.
 
 #include <cmath>
 #include <cstddef>
@@ -50,8 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!inRange(parsed.settings)) {
         __builtin_trap();
     }
-    const ParsedSettings again = parseSettings(formatSettings(parsed.settings));
-    if (!again.problems.empty() || !(again.settings == parsed.settings)) {
+    const std::string written = formatSettings(parsed.settings);
+    const ParsedSettings again = parseSettings(written);
+    if (!again.problems.empty() || formatSettings(again.settings) != written) {
+        __builtin_trap();
+    }
+    Settings changed = parsed.settings;
+    changed.rotationSpeed = changed.rotationSpeed == 0.5f ? 0.25f : 0.5f;
+    changed.invertMouse = !changed.invertMouse;
+    const ParsedSettings updated =
+        parseSettings(updatedSettingsText(text, parsed.settings, changed));
+    if (formatSettings(updated.settings) != formatSettings(changed)) {
         __builtin_trap();
     }
     return 0;

@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: Zlib
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "settings/settings_file.h"
 #include "temporary_folder.h"
@@ -39,6 +45,9 @@ TEST(SettingsFile, PathFollowsTheBaseDirectoryRules) {
         {nullptr, "/home/u", "/home/u/.config/vantorel/settings.ini"},
         {"", "/home/u", "/home/u/.config/vantorel/settings.ini"},
         {"relative/cfg", "/home/u", "/home/u/.config/vantorel/settings.ini"},
+        {"/cfg//", "/home/u", "/cfg/vantorel/settings.ini"},
+        {nullptr, "/home/u/", "/home/u/.config/vantorel/settings.ini"},
+        {"/", "/home/u", "/vantorel/settings.ini"},
         {nullptr, "relative", ""},
         {nullptr, nullptr, ""},
     };
@@ -113,6 +122,155 @@ TEST(SettingsFile, AWriteThatCannotBeDoneSaysWhyAndKeepsTheOldFile) {
         ++entries;
     }
     EXPECT_EQ(entries, 2);
+}
+
+// What a file is, without reading it: a write that replaced it changes its inode.
+struct FileState {
+    ino_t inode = 0;
+    mode_t mode = 0;
+    off_t size = 0;
+    std::string link;
+
+    bool operator==(const FileState&) const = default;
+};
+
+FileState stateOf(const fs::path& path) {
+    struct stat status = {};
+    lstat(path.c_str(), &status);
+    return {status.st_ino, status.st_mode, status.st_size,
+            fs::is_symlink(path) ? fs::read_symlink(path).string() : ""};
+}
+
+void writeFile(const fs::path& path, const std::string& text, int permissions = 0600) {
+    std::ofstream(path, std::ios::binary) << text;
+    chmod(path.c_str(), static_cast<mode_t>(permissions));
+}
+
+// The user's file is theirs: one the program could not read whole and understand is never
+// written over, and one it can is changed in its changed values alone, where it is.
+TEST(SettingsFile, AChangeIsWrittenOnlyIntoAFileReadWholeAndUnderstood) {
+    TemporaryFolder folder("settings");
+    const fs::path path = folder / "settings.ini";
+    const struct {
+        const char* name;
+        void (*make)(const fs::path& path, const fs::path& folder);
+        // Empty when the change is to be written; else a part of why it is not.
+        const char* refusal;
+        std::string written;  // the file's text after a write
+        int permissions;      // the written file's
+        bool unreadableByRoot;
+    } cases[] = {
+        {"a file the user may not read",
+         [](const fs::path& p, const fs::path&) { writeFile(p, "rotation_speed = 0.5\n", 0); },
+         "cannot be read: Permission denied", "", 0, true},
+        {"a file over the limit",
+         [](const fs::path& p, const fs::path&) {
+             writeFile(p, std::string(SETTINGS_FILE_LIMIT + 1, '#'));
+         },
+         "larger than 64 KiB", "", 0, false},
+        {"a FIFO", [](const fs::path& p, const fs::path&) { mkfifo(p.c_str(), 0600); },
+         "is not a regular file", "", 0, false},
+        // A link to a device is refused alike; a FIFO here keeps a faulty write in the folder.
+        {"a link to a FIFO",
+         [](const fs::path& p, const fs::path& f) {
+             fs::create_directory(f / "dotfiles");
+             mkfifo((f / "dotfiles" / "fifo").c_str(), 0600);
+             fs::create_symlink(f / "dotfiles" / "fifo", p);
+         },
+         "is not a regular file", "", 0, false},
+        {"a UTF-16 file",
+         [](const fs::path& p, const fs::path&) {
+             writeFile(p, std::string("\xFF\xFEr\0o\0t\0=\0\n\0", 12));
+         },
+         "is not text in UTF-8", "", 0, false},
+        {"a read-only file",
+         [](const fs::path& p, const fs::path&) { writeFile(p, "rotation_speed = 0.5\n", 0400); },
+         "is read-only, so it is left as it is", "", 0, false},
+        {"comments, unknown and bad lines stay; the value changes in place",
+         [](const fs::path& p, const fs::path&) {
+             writeFile(p, "# mine\nspeed = 2\nmouse_smoothing = yes\nrotation_speed = 0.5\n");
+         },
+         "", "# mine\nspeed = 2\nmouse_smoothing = yes\nrotation_speed = 0.6\n", 0600, false},
+        {"a byte order mark stays",
+         [](const fs::path& p, const fs::path&) {
+             writeFile(p, "\xEF\xBB\xBFrotation_speed = 0.5\n");
+         },
+         "", "\xEF\xBB\xBFrotation_speed = 0.6\n", 0600, false},
+        {"the file keeps its permissions",
+         [](const fs::path& p, const fs::path&) { writeFile(p, "rotation_speed = 0.5\n", 0644); },
+         "", "rotation_speed = 0.6\n", 0644, false},
+        {"a link's target is written and the link stays",
+         [](const fs::path& p, const fs::path& f) {
+             fs::create_directory(f / "dotfiles");
+             writeFile(f / "dotfiles" / "vantorel.ini", "rotation_speed = 0.5\n", 0640);
+             fs::create_symlink("dotfiles/vantorel.ini", p);
+         },
+         "", "rotation_speed = 0.6\n", 0640, false},
+        {"a link to a file that is not there makes it",
+         [](const fs::path& p, const fs::path& f) {
+             fs::create_directory(f / "dotfiles");
+             fs::create_symlink(f / "dotfiles" / "vantorel.ini", p);
+         },
+         "", "", 0600, false},
+    };
+    for (const auto& entry : cases) {
+        if (entry.unreadableByRoot && geteuid() == 0) {
+            std::printf("skipped as root, who reads every file: %s\n", entry.name);
+            continue;
+        }
+        fs::remove_all(folder / "dotfiles");
+        fs::remove(path);
+        entry.make(path, folder.path());
+        const FileState before = stateOf(path);
+        const SettingsFileText read = readSettingsFile(path);
+        const Settings start = parseSettings(read.text).settings;
+        Settings changed = start;
+        changed.rotationSpeed = 0.6f;
+        const std::string problem = writeChangedSettings(path, start, changed);
+        if (*entry.refusal != '\0') {
+            EXPECT_NE(problem.find(entry.refusal), std::string::npos)
+                << entry.name << ": " << problem;
+            EXPECT_EQ(stateOf(path), before) << entry.name;
+            continue;
+        }
+        EXPECT_EQ(problem, "") << entry.name;
+        const std::string expected =
+            entry.written.empty() ? formatSettings(changed) : entry.written;
+        EXPECT_EQ(contentsOf(path), expected) << entry.name;
+        EXPECT_EQ(permissionsOf(path), entry.permissions) << entry.name;
+        EXPECT_EQ(stateOf(path).link, before.link) << entry.name;
+    }
+    int left = 0;
+    for (const auto& file : fs::directory_iterator(folder.path())) {
+        left += file.path().filename().string().find(".vantorel-") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(left, 0);
+}
+
+// A new file that a stopped write left is removed; one that a running write holds, and the
+// user's own files of like names, stay.
+TEST(SettingsFile, StaleNewFilesOfOursAreRemoved) {
+    TemporaryFolder folder("settings");
+    const fs::path path = folder / "settings.ini";
+    for (const char* name :
+         {"settings.ini", "settings.ini.vantorel-a1B2c3", "settings.ini.vantorel-held00",
+          "settings.ini.backup", "settings.ini.vantorel-toolong", "other.ini.vantorel-a1B2c3"}) {
+        writeFile(folder / name, "x\n");
+    }
+    const int held = open((folder / "settings.ini.vantorel-held00").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    fs::create_symlink("settings.ini.vantorel-a1B2c3", folder / "settings.ini.vantorel-link00");
+    removeStaleSettingsFiles(path);
+    close(held);
+    std::vector<std::string> left;
+    for (const auto& file : fs::directory_iterator(folder.path())) {
+        left.push_back(file.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"other.ini.vantorel-a1B2c3", "settings.ini",
+                                              "settings.ini.backup", "settings.ini.vantorel-held00",
+                                              "settings.ini.vantorel-link00",
+                                              "settings.ini.vantorel-toolong"}));
 }
 
 }  // namespace

@@ -18,23 +18,35 @@ TEST(SettingsFormat, EmptyTextGivesTheProgramsStartValues) {
     EXPECT_FALSE(Settings().fullScreen);
 }
 
-// Values the keys reach carry the rounding of every step; the file gives them back bit for bit.
-TEST(SettingsFormat, WrittenSettingsReadBackExactly) {
-    float speed = 0.3f;
-    for (int i = 0; i < 29; ++i) {
-        speed -= 0.01f;
+// Values the keys reach carry the rounding of every step; they are written as a user would
+// type them, and the text read back and written again is the same text.
+TEST(SettingsFormat, NumbersAreWrittenAsTyped) {
+    float up = 0.3f;
+    for (int i = 0; i < 3; ++i) {
+        up += 0.01f;
     }
-    const Settings written{speed, 0.70000005f, false, true, true, 1280, 720, true, 30};
+    ASSERT_NE(up, 0.33f);  // the float the text 0.33 reads as is another one
+    float down = 0.3f;
+    for (int i = 0; i < 29; ++i) {
+        down -= 0.01f;
+    }
+    const Settings written{up, 0.70000005f, false, true, true, 1280, 720, true, 30};
     const std::string text = formatSettings(written);
-    const ParsedSettings parsed = parseSettings(text);
-    EXPECT_EQ(parsed.settings, written) << text;
-    EXPECT_TRUE(parsed.problems.empty());
+    EXPECT_NE(text.find("rotation_speed = 0.33\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("mouse_sensitivity = 0.7\n"), std::string::npos) << text;
     EXPECT_NE(text.find("mouse_smoothing = false\n"), std::string::npos) << text;
     EXPECT_NE(text.find("window_size = 1280x720\n"), std::string::npos) << text;
     const std::string defaults = formatSettings(Settings());
     EXPECT_NE(defaults.find("rotation_speed = 0.3\n"), std::string::npos);
     EXPECT_NE(defaults.find("window_size = half-screen\n"), std::string::npos) << defaults;
     EXPECT_NE(defaults.find("max_fps = 0\n"), std::string::npos) << defaults;
+    EXPECT_NE(formatSettings({down, 0.123456f})
+                  .find("rotation_speed = 0.01\nmouse_sensitivity = 0.123456\n"),
+              std::string::npos);
+    const ParsedSettings parsed = parseSettings(text);
+    EXPECT_TRUE(parsed.problems.empty());
+    EXPECT_NEAR(parsed.settings.rotationSpeed, up, 1e-6f);
+    EXPECT_EQ(formatSettings(parsed.settings), text);
 }
 
 TEST(SettingsFormat, ReadsBlanksCommentsCarriageReturnsAndTheRangesEnds) {
@@ -128,6 +140,58 @@ TEST(SettingsFormat, QuotedBytesAreEscapedAndCut) {
     EXPECT_NE(reason.find("...'"), std::string::npos) << reason;
     EXPECT_LT(reason.size(), 100u);
     EXPECT_NE(parsed.problems[1].reason.find("'\\x00\\x00'"), std::string::npos);
+}
+
+// A setting changed in the program is written into the user's text as git config does.
+TEST(SettingsFormat, AnUpdateChangesOnlyTheChangedValuesAndKeepsEveryOtherLine) {
+    const struct {
+        const char* name;
+        std::string text;
+        void (*change)(Settings&);
+        std::string updated;
+    } cases[] = {
+        {"comments, unknown and bad lines and the order stay; the value is replaced in place",
+         "# mine\nspeed = 2\nmouse_smoothing = yes\n\trotation_speed\t=  0.5  \n; end\n",
+         [](Settings& s) { s.rotationSpeed = 0.6f; },
+         "# mine\nspeed = 2\nmouse_smoothing = yes\n\trotation_speed\t=  0.6  \n; end\n"},
+        {"a bad value is the line that is replaced", "mouse_smoothing = yes\n",
+         [](Settings& s) { s.mouseSmoothing = false; }, "mouse_smoothing = false\n"},
+        {"the first of two lines is the one read, and the one replaced",
+         "rotation_speed = 0.5\nrotation_speed = 0.7\n",
+         [](Settings& s) { s.rotationSpeed = 0.6f; },
+         "rotation_speed = 0.6\nrotation_speed = 0.7\n"},
+        {"a setting with no line gets one at the end, after a last line without its end",
+         "# mine\n# rotation_speed = 0.9", [](Settings& s) { s.rotationSpeed = 0.6f; },
+         "# mine\n# rotation_speed = 0.9\nrotation_speed = 0.6\n"},
+        {"a last line cut after its carriage return gets the rest of its line end",
+         "# c\r\ninvert_mouse = true\r", [](Settings& s) { s.rotationSpeed = 0.6f; },
+         "# c\r\ninvert_mouse = true\r\nrotation_speed = 0.6\r\n"},
+        {"Windows line ends stay, and an added line has one", "rotation_speed = 0.5\r\n# c\r\n",
+         [](Settings& s) {
+             s.rotationSpeed = 0.25f;
+             s.fullScreen = true;
+         },
+         "rotation_speed = 0.25\r\n# c\r\nfull_screen = true\r\n"},
+        {"a byte order mark stays before the first line, which is read",
+         "\xEF\xBB\xBFrotation_speed = 0.5\n", [](Settings& s) { s.rotationSpeed = 0.6f; },
+         "\xEF\xBB\xBFrotation_speed = 0.6\n"},
+        {"an empty value gets the new one", "mouse_sensitivity =\n",
+         [](Settings& s) { s.mouseSensitivity = 0.5f; }, "mouse_sensitivity = 0.5\n"},
+        {"a value written as the same text is no change", "mouse_sensitivity = 0.50\n",
+         [](Settings& s) { s.mouseSensitivity = 0.5000001f; }, "mouse_sensitivity = 0.50\n"},
+    };
+    for (const auto& entry : cases) {
+        const ParsedSettings before = parseSettings(entry.text);
+        Settings after = before.settings;
+        entry.change(after);
+        const std::string updated = updatedSettingsText(entry.text, before.settings, after);
+        EXPECT_EQ(updated, entry.updated) << entry.name;
+        EXPECT_EQ(formatSettings(parseSettings(updated).settings), formatSettings(after))
+            << entry.name;
+    }
+    const ParsedSettings bom = parseSettings("\xEF\xBB\xBFinvert_mouse = true\n");
+    EXPECT_TRUE(bom.problems.empty());
+    EXPECT_TRUE(bom.settings.invertMouse);
 }
 
 }  // namespace

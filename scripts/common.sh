@@ -23,14 +23,14 @@ FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # display (with the core fonts that SDL's message box asks the X server for), X tools to drive
 # it and set its resources (xrdb), the validators and packaging tools of the install checks
 # (the manual page reader and lintian among them, and debhelper, which builds the Debian
-# packages from debian/), Doxygen for the camera package's API
-# reference, weston, the Wayland compositor the end-to-end tests run the program on, and the
-# formatter and linter that scripts/lint runs.
+# packages from debian/), Doxygen for the camera package's API reference, GLM for the tests of
+# the package's GLM conversions and for its benchmarks, weston, the Wayland compositor the
+# end-to-end tests run the program on, and the formatter and linter that scripts/lint runs.
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libxdamage-dev
   xvfb xauth xfonts-base xdotool x11-utils x11-xkb-utils x11-xserver-utils weston
   desktop-file-utils appstream dpkg-dev debhelper file man-db lintian
-  doxygen clang-format-14 clang-tidy-14
+  doxygen libglm-dev clang-format-14 clang-tidy-14
 )
 
 # What the web build and its browser tests need: emscripten (whose optimiser needs Debian's

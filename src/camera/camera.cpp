@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 #include "vantorel/camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantorel {
@@ -12,12 +13,6 @@ constexpr float VELOCITY_AT_REST = 1e-6f;
 
 bool isZero(const Vector3& v) {
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
-}
-
-Vector3 normalized(const Vector3& v) {
-    Vector3 out;
-    D3DXVec3Normalize(&out, &v);
-    return out;
 }
 
 // Distance covered on one axis this frame. The acceleration term keeps the stored
@@ -56,39 +51,83 @@ float nextVelocity(float velocity, float push, float accel, float limit, float t
                         : brakedVelocity(velocity, accel, t);
 }
 
+struct AxisStep {
+    float distance;
+    float velocity;
+};
+
+// The velocity ramps at accel from velocity toward target and then holds it; the distance is
+// the exact area under that over t.
+AxisStep exactAxisStep(float velocity, float target, float accel, float t) {
+    const float gap = target - velocity;
+    if (gap == 0.0f || accel <= 0.0f) {
+        return {velocity * t, velocity};
+    }
+    const float rampTime = std::abs(gap) / accel;
+    if (t < rampTime) {
+        const float a = gap > 0.0f ? accel : -accel;
+        const float reached = velocity + a * t;
+        return {(velocity + reached) * 0.5f * t,
+                gap > 0.0f ? std::min(reached, target) : std::max(reached, target)};
+    }
+    return {(velocity + target) * 0.5f * rampTime + target * (t - rampTime), target};
+}
+
+float clampedTo(float value, float lowest, float highest) {
+    return std::max(lowest, std::min(value, highest));
+}
+
 }  // namespace
 
-void Camera::perspective(float fovxDegrees, float aspect, float znear, float zfar) {
+void Camera::setPerspectiveFovY(float fovyDegrees, float aspect, float zNear, float zFar) {
+    projMatrix = perspectiveFovY(fovyDegrees * DEGREES_TO_RADIANS, aspect, zNear, zFar);
+}
+
+void Camera::setPerspectiveFovX(float fovxDegrees, float aspect, float zNear, float zFar) {
+    projMatrix = perspectiveFovX(fovxDegrees * DEGREES_TO_RADIANS, aspect, zNear, zFar);
+}
+
+void Camera::setPerspectiveFovXZoomedByAspect(float fovxDegrees, float aspect, float zNear,
+                                              float zFar) {
+    // Through the vertical angle the aspect gives, whose cotangent is then taken as the
+    // horizontal scale: that multiplies both scales by the aspect.
     const float aspectInv = 1.0f / aspect;
     const float e = 1.0f / std::tan(fovxDegrees * DEGREES_TO_RADIANS / 2.0f);
     const float fovy = 2.0f * std::atan(aspectInv / e);
     const float xScale = 1.0f / std::tan(fovy / 2.0f);
     const float yScale = xScale / aspectInv;
-
-    projMatrix = Matrix4{};
-    projMatrix(1, 1) = xScale;
-    projMatrix(2, 2) = yScale;
-    projMatrix(3, 3) = zfar / (zfar - znear);
-    projMatrix(3, 4) = 1.0f;
-    projMatrix(4, 3) = -znear * zfar / (zfar - znear);
+    projMatrix = perspectiveFromScales(xScale, yScale, zNear, zFar);
 }
 
 void Camera::lookAt(const Vector3& eyePosition, const Vector3& target) {
-    eye = eyePosition;
-    zAxis = normalized(target - eye);
+    lookAt(eyePosition, target, WORLD_Y_AXIS);
+}
 
-    const Vector3 right = normalized(cross(WORLD_Y_AXIS, zAxis));
+void Camera::lookAt(const Vector3& eyePosition, const Vector3& target, const Vector3& up) {
+    aim(eyePosition, target, behavior == Flight ? up : WORLD_Y_AXIS);
+    if (behavior == Orbit) {
+        orbitDistance = clampedTo(length(target - eyePosition), orbitNearest, orbitFarthest);
+        standBackFrom(target);
+        rotateOrbit(0.0f, 0.0f);
+    }
+}
+
+void Camera::aim(const Vector3& eyePosition, const Vector3& target, const Vector3& up) {
+    eye = eyePosition;
+    zAxis = normalize(target - eye);
+
+    const Vector3 right = normalize(cross(up, zAxis));
     if (isZero(right)) {
-        // Looking straight up or down leaves no horizontal right axis: keep the current one
-        // and square the frame around the new viewing direction.
-        yAxis = normalized(cross(zAxis, xAxis));
+        // Looking along the up direction leaves no right axis square to both: keep the
+        // current one and square the frame around the new viewing direction.
+        yAxis = normalize(cross(zAxis, xAxis));
         xAxis = cross(yAxis, zAxis);
     } else {
         xAxis = right;
-        yAxis = normalized(cross(zAxis, xAxis));
+        yAxis = normalize(cross(zAxis, xAxis));
     }
 
-    D3DXMatrixIdentity(&viewMatrix);
+    viewMatrix = Matrix4::identity();
     viewMatrix(1, 1) = xAxis.x;
     viewMatrix(2, 1) = xAxis.y;
     viewMatrix(3, 1) = xAxis.z;
@@ -103,7 +142,7 @@ void Camera::lookAt(const Vector3& eyePosition, const Vector3& target) {
     viewMatrix(4, 3) = -dot(zAxis, eye);
 
     accumulatedPitchDegrees = std::asin(zAxis.y) * RADIANS_TO_DEGREES;
-    D3DXQuaternionRotationMatrix(&orientation, &viewMatrix);
+    orientation = quaternionFromMatrix(viewMatrix);
 }
 
 void Camera::setPosition(const Vector3& position) {
@@ -111,18 +150,39 @@ void Camera::setPosition(const Vector3& position) {
     updateViewMatrix();
 }
 
-void Camera::setBehavior(CameraBehavior newBehavior) {
-    // Entering first person from flight levels the camera: same place and viewing
-    // direction, no roll, and the pitch limit counts from the current elevation.
-    if (behavior == Flight && newBehavior == FirstPerson) {
-        lookAt(eye, eye + zAxis);
+void Camera::setOrientation(const Quaternion& newOrientation) {
+    const Vector3 target = getOrbitTarget();
+    orientation = newOrientation;
+    updateViewMatrix();
+    if (behavior != Flight) {
+        aim(eye, eye + zAxis, WORLD_Y_AXIS);
     }
+    if (behavior == Orbit) {
+        standBackFrom(target);
+        rotateOrbit(0.0f, 0.0f);
+    }
+}
+
+void Camera::setBehavior(CameraBehavior newBehavior) {
+    // Leaving flight levels the camera: same place and viewing direction, no roll, and the
+    // pitch limit counts from the current elevation.
+    if (behavior == Flight && newBehavior != Flight) {
+        aim(eye, eye + zAxis, WORLD_Y_AXIS);
+    }
+    const bool entersOrbit = newBehavior == Orbit && behavior != Orbit;
     behavior = newBehavior;
+    if (entersOrbit) {
+        rotateOrbit(0.0f, 0.0f);
+    }
 }
 
 void Camera::updateViewMatrix() {
-    D3DXQuaternionNormalize(&orientation, &orientation);
-    D3DXMatrixRotationQuaternion(&viewMatrix, &orientation);
+    orientation = normalize(orientation);
+    rebuildViewMatrix();
+}
+
+void Camera::rebuildViewMatrix() {
+    viewMatrix = Matrix4::rotation(orientation);
 
     xAxis = {viewMatrix(1, 1), viewMatrix(2, 1), viewMatrix(3, 1)};
     yAxis = {viewMatrix(1, 2), viewMatrix(2, 2), viewMatrix(3, 2)};
@@ -139,58 +199,76 @@ void Camera::rotate(float headingDegrees, float pitchDegrees, float rollDegrees)
     headingDegrees = -headingDegrees;
     pitchDegrees = -pitchDegrees;
 
-    if (behavior == FirstPerson) {
-        rotateFirstPerson(headingDegrees, pitchDegrees);
-    } else {
-        rotateFlight(headingDegrees, pitchDegrees, rollDegrees);
+    switch (behavior) {
+        case FirstPerson:
+            rotateFirstPerson(headingDegrees, pitchDegrees);
+            break;
+        case Flight:
+            rotateFlight(headingDegrees, pitchDegrees, rollDegrees);
+            break;
+        case Orbit:
+            rotateOrbit(headingDegrees, pitchDegrees);
+            return;
     }
     updateViewMatrix();
 }
 
 void Camera::rotateFirstPerson(float headingDegrees, float pitchDegrees) {
+    turnLevel(headingDegrees, pitchDegrees, -90.0f, 90.0f);
+}
+
+void Camera::turnLevel(float headingDegrees, float pitchDegrees, float lowest, float highest) {
     accumulatedPitchDegrees += pitchDegrees;
 
-    // Apply only what is left up to straight up or straight down.
-    if (accumulatedPitchDegrees > 90.0f) {
-        pitchDegrees = 90.0f - (accumulatedPitchDegrees - pitchDegrees);
-        accumulatedPitchDegrees = 90.0f;
-    } else if (accumulatedPitchDegrees < -90.0f) {
-        pitchDegrees = -90.0f - (accumulatedPitchDegrees - pitchDegrees);
-        accumulatedPitchDegrees = -90.0f;
+    // Apply only what is left up to the limit; one already passed is brought back to it.
+    if (accumulatedPitchDegrees > highest) {
+        pitchDegrees = highest - (accumulatedPitchDegrees - pitchDegrees);
+        accumulatedPitchDegrees = highest;
+    } else if (accumulatedPitchDegrees < lowest) {
+        pitchDegrees = lowest - (accumulatedPitchDegrees - pitchDegrees);
+        accumulatedPitchDegrees = lowest;
     }
 
     const float headingRadians = headingDegrees * DEGREES_TO_RADIANS;
     const float pitchRadians = pitchDegrees * DEGREES_TO_RADIANS;
-    Quaternion rotation;
 
     // Heading about the world's up axis, applied before the orientation so the horizon stays
     // level whatever the pitch.
     if (headingRadians != 0.0f) {
-        D3DXQuaternionRotationAxis(&rotation, &WORLD_Y_AXIS, headingRadians);
-        D3DXQuaternionMultiply(&orientation, &rotation, &orientation);
+        orientation = orientation * Quaternion::fromAxisAngle(WORLD_Y_AXIS, headingRadians);
     }
 
     // Pitch about the camera's own right axis.
     if (pitchRadians != 0.0f) {
-        D3DXQuaternionRotationAxis(&rotation, &WORLD_X_AXIS, pitchRadians);
-        D3DXQuaternionMultiply(&orientation, &orientation, &rotation);
+        orientation = Quaternion::fromAxisAngle(WORLD_X_AXIS, pitchRadians) * orientation;
     }
 }
 
 void Camera::rotateFlight(float headingDegrees, float pitchDegrees, float rollDegrees) {
     // Yaw, pitch and roll all about the camera's own axes.
-    Quaternion rotation;
-    D3DXQuaternionRotationYawPitchRoll(&rotation, headingDegrees * DEGREES_TO_RADIANS,
-                                       pitchDegrees * DEGREES_TO_RADIANS,
-                                       rollDegrees * DEGREES_TO_RADIANS);
-    D3DXQuaternionMultiply(&orientation, &orientation, &rotation);
+    orientation = Quaternion::fromYawPitchRoll(headingDegrees * DEGREES_TO_RADIANS,
+                                               pitchDegrees * DEGREES_TO_RADIANS,
+                                               rollDegrees * DEGREES_TO_RADIANS) *
+                  orientation;
+}
+
+void Camera::rotateOrbit(float headingDegrees, float pitchDegrees) {
+    // Turn as in first person, then stand back from the same target along the new view.
+    const Vector3 target = getOrbitTarget();
+    turnLevel(headingDegrees, pitchDegrees, orbitLowestPitch, orbitHighestPitch);
+    updateViewMatrix();
+    standBackFrom(target);
+}
+
+void Camera::standBackFrom(const Vector3& target) {
+    eye = target - zAxis * orbitDistance;
+    updateViewMatrix();
 }
 
 void Camera::move(float dx, float dy, float dz) {
-    // First person walks on the level: forward is the viewing direction without its
+    // Walking and orbiting stay on the level: forward is the viewing direction without its
     // vertical part, which the horizontal right axis gives even when looking straight down.
-    const Vector3 forward =
-        behavior == FirstPerson ? normalized(cross(xAxis, WORLD_Y_AXIS)) : zAxis;
+    const Vector3 forward = behavior == Flight ? zAxis : normalize(cross(xAxis, WORLD_Y_AXIS));
 
     eye = eye + xAxis * dx;
     eye = eye + WORLD_Y_AXIS * dy;
@@ -199,6 +277,10 @@ void Camera::move(float dx, float dy, float dz) {
 }
 
 void Camera::updatePosition(const Vector3& direction, float elapsedTimeSec) {
+    if (integration == Integration::Exact) {
+        updatePositionExactly(direction, elapsedTimeSec);
+        return;
+    }
     const Vector3& v = currentVelocity;
     const float t = elapsedTimeSec;
     if (v.x * v.x + v.y * v.y + v.z * v.z != 0.0f) {
@@ -217,6 +299,60 @@ void Camera::updateVelocity(const Vector3& direction, float elapsedTimeSec) {
         nextVelocity(currentVelocity.y, direction.y, acceleration.y, maxVelocity.y, t);
     currentVelocity.z =
         nextVelocity(currentVelocity.z, direction.z, acceleration.z, maxVelocity.z, t);
+}
+
+void Camera::updatePositionExactly(const Vector3& direction, float elapsedTimeSec) {
+    const float pushLength = length(direction);
+    const Vector3 push = pushLength > 1.0f ? direction / pushLength : direction;
+    const float t = elapsedTimeSec;
+    const AxisStep x = exactAxisStep(currentVelocity.x, push.x * maxVelocity.x, acceleration.x, t);
+    const AxisStep y = exactAxisStep(currentVelocity.y, push.y * maxVelocity.y, acceleration.y, t);
+    const AxisStep z = exactAxisStep(currentVelocity.z, push.z * maxVelocity.z, acceleration.z, t);
+    currentVelocity = {x.velocity, y.velocity, z.velocity};
+    move(x.distance, y.distance, z.distance);
+}
+
+Camera::State Camera::state() const {
+    return {eye, orientation, behavior, currentVelocity, accumulatedPitchDegrees, orbitDistance};
+}
+
+void Camera::setState(const State& state) {
+    eye = state.position;
+    orientation = state.orientation;
+    behavior = state.behavior;
+    currentVelocity = state.velocity;
+    accumulatedPitchDegrees = state.accumulatedPitchDegrees;
+    orbitDistance = state.orbitDistance;
+    // Renormalising would move the orientation's last bits: it is unit as given.
+    rebuildViewMatrix();
+}
+
+void Camera::setOrbitTarget(const Vector3& target) {
+    standBackFrom(target);
+}
+
+void Camera::setOrbitDistance(float distance) {
+    const Vector3 target = getOrbitTarget();
+    orbitDistance = clampedTo(distance, orbitNearest, orbitFarthest);
+    standBackFrom(target);
+}
+
+void Camera::zoom(float factor) {
+    setOrbitDistance(orbitDistance * factor);
+}
+
+void Camera::setOrbitDistanceLimits(float nearest, float farthest) {
+    orbitNearest = nearest;
+    orbitFarthest = farthest;
+    setOrbitDistance(orbitDistance);
+}
+
+void Camera::setOrbitPitchLimits(float lowestDegrees, float highestDegrees) {
+    orbitLowestPitch = lowestDegrees;
+    orbitHighestPitch = highestDegrees;
+    if (behavior == Orbit) {
+        rotateOrbit(0.0f, 0.0f);
+    }
 }
 
 }  // namespace vantorel

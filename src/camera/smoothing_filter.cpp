@@ -2,6 +2,7 @@
 #include "vantorel/smoothing_filter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vantorel {
 
@@ -37,6 +38,21 @@ Vector2 SmoothingFilter::weightedMean() const {
         weight *= weightModifier_;
     }
     return {sumX / sumWeights, sumY / sumWeights};
+}
+
+Vector2 TimeConstantFilter::smooth(Vector2 motion, float elapsedSeconds) {
+    if (elapsedSeconds <= 0.0f) {
+        return motion;
+    }
+    if (timeConstant_ <= 0.0f) {
+        rate_ = motion * (1.0f / elapsedSeconds);
+        return motion;
+    }
+    // The exact step of the low-pass over elapsedSeconds, for an input rate held that long.
+    const float follow = 1.0f - std::exp(-elapsedSeconds / timeConstant_);
+    const Vector2 rate = motion * (1.0f / elapsedSeconds);
+    rate_ = rate_ + (rate - rate_) * follow;
+    return rate_ * elapsedSeconds;
 }
 
 }  // namespace vantorel

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Zlib
 #pragma once
 
-// The program names the vector, quaternion and matrix types and routines without the
-// library's namespace; the operators and cross and dot are also found through their operands.
+// The program's view of the package's math: the types without their namespace, and the
+// routines under the graphics utility library's names whose results the camera's rules are
+// written in, each an out-pointer first that it also returns. They are one line each over the
+// package's own functions and operators.
 
 #include "vantorel/math.h"
 
@@ -19,14 +21,61 @@ using vantorel::RADIANS_TO_DEGREES;
 using vantorel::cross;
 using vantorel::dot;
 
-using vantorel::D3DXMatrixIdentity;
-using vantorel::D3DXMatrixMultiply;
-using vantorel::D3DXMatrixRotationQuaternion;
-using vantorel::D3DXQuaternionMultiply;
-using vantorel::D3DXQuaternionNormalize;
-using vantorel::D3DXQuaternionRotationAxis;
-using vantorel::D3DXQuaternionRotationMatrix;
-using vantorel::D3DXQuaternionRotationYawPitchRoll;
-using vantorel::D3DXVec2Normalize;
-using vantorel::D3DXVec3Normalize;
-using vantorel::D3DXVec4Normalize;
+inline Vector2* D3DXVec2Normalize(Vector2* out, const Vector2* v) {
+    *out = vantorel::normalize(*v);
+    return out;
+}
+
+inline Vector3* D3DXVec3Normalize(Vector3* out, const Vector3* v) {
+    *out = vantorel::normalize(*v);
+    return out;
+}
+
+inline Vector4* D3DXVec4Normalize(Vector4* out, const Vector4* v) {
+    *out = vantorel::normalize(*v);
+    return out;
+}
+
+inline Matrix4* D3DXMatrixIdentity(Matrix4* out) {
+    *out = Matrix4::identity();
+    return out;
+}
+
+// out = m1 * m2; out may alias either operand.
+inline Matrix4* D3DXMatrixMultiply(Matrix4* out, const Matrix4* m1, const Matrix4* m2) {
+    *out = *m1 * *m2;
+    return out;
+}
+
+// out = q2 (x) q1: the rotation q1 followed by q2. out may alias either operand.
+inline Quaternion* D3DXQuaternionMultiply(Quaternion* out, const Quaternion* q1,
+                                          const Quaternion* q2) {
+    *out = *q2 * *q1;
+    return out;
+}
+
+inline Quaternion* D3DXQuaternionRotationAxis(Quaternion* out, const Vector3* axis, float angle) {
+    *out = Quaternion::fromAxisAngle(*axis, angle);
+    return out;
+}
+
+inline Quaternion* D3DXQuaternionRotationYawPitchRoll(Quaternion* out, float yaw, float pitch,
+                                                      float roll) {
+    *out = Quaternion::fromYawPitchRoll(yaw, pitch, roll);
+    return out;
+}
+
+inline Quaternion* D3DXQuaternionNormalize(Quaternion* out, const Quaternion* q) {
+    *out = vantorel::normalize(*q);
+    return out;
+}
+
+inline Matrix4* D3DXMatrixRotationQuaternion(Matrix4* out, const Quaternion* q) {
+    *out = Matrix4::rotation(*q);
+    return out;
+}
+
+inline Quaternion* D3DXQuaternionRotationMatrix(Quaternion* out, const Matrix4* matrix) {
+    *out = vantorel::quaternionFromMatrix(*matrix);
+    return out;
+}

@@ -20,7 +20,7 @@ inline void expectMatrixEq(const Matrix4& actual, const Matrix4& expected) {
 }
 
 // Pitch, position, axes, orientation and view, compared exactly.
-inline void expectSameState(const Camera& actual, const Camera& expected) {
+inline void expectSameState(const vantorel::Camera& actual, const vantorel::Camera& expected) {
     EXPECT_EQ(actual.getAccumulatedPitchDegrees(), expected.getAccumulatedPitchDegrees());
     expectVectorEq(actual.getPosition(), expected.getPosition());
     expectVectorEq(actual.getXAxis(), expected.getXAxis());
@@ -35,7 +35,7 @@ inline void expectSameState(const Camera& actual, const Camera& expected) {
 
 // The camera's invariants: a unit orientation whose matrix is the view's rotation, orthonormal
 // axes in its columns, and the translation row that takes eye to the origin.
-inline void expectConsistent(const Camera& cam) {
+inline void expectConsistent(const vantorel::Camera& cam) {
     const Quaternion& q = cam.getOrientation();
     EXPECT_NEAR(std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w), 1.0f, NEAR);
 

@@ -53,7 +53,7 @@ holds "$program" ./usr/bin/vantorel ./usr/share/vantorel/wood_color_map.jpg \
 ! dpkg-deb -c "$program" | grep -q ' \./usr/include/' || fail "the program's package holds headers"
 multiarch="$(dpkg-architecture -q DEB_HOST_MULTIARCH)"
 holds "$camera" ./usr/include/vantorel/camera.h ./usr/include/vantorel/math.h \
-    ./usr/include/vantorel/smoothing_filter.h "./usr/lib/$multiarch/libvantorel_camera.a" \
+    ./usr/include/vantorel/smoothing_filter.h "./usr/lib/$multiarch/libvantorel-camera.a" \
     "./usr/lib/$multiarch/cmake/VantorelCamera/VantorelCameraConfig.cmake" \
     "./usr/lib/$multiarch/pkgconfig/vantorel-camera.pc" \
     ./usr/share/doc/libvantorel-camera-dev/copyright \

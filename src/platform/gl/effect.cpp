@@ -236,7 +236,7 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
         }
         // Stored as given, row after row: GL reads that as the transpose, so shaders write
         // M * v for the row-vector product v * M.
-        std::memcpy(parameter->value.data(), matrix->m, sizeof matrix->m);
+        std::memcpy(parameter->value.data(), matrix->data(), sizeof *matrix);
         return D3D_OK;
     }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Zlib
-// The grid's lines, fading with distance. fly.cpp compiles this file twice, once with VERTEX
-// and once with FRAGMENT defined.
+// The examples' lines, fading with distance. example_window.cpp compiles this file twice, once
+// with VERTEX and once with FRAGMENT defined.
 
 #ifdef VERTEX
 layout(location = 0) in vec3 position;

@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: Zlib
+<<<<<<< HEAD
 // An effect file through the parser, the stage sources a compiler would get, the uniforms its
 // GLSL declares, and the same bytes read as a compiler's log.
+=======
+// An effect file through the parser, the stage sources a compiler would get (the fragment
+// stages with their anisotropic samplers' probes), and the same bytes read as a compiler's log.
+>>>>>>> 71f426d (Anisotropic samplers are read with probes along the footprint, as graphics hardware filters: N = min(ceil(major / minor), the sampler's maximum) trilinear probes along the longer axis of the pixel's footprint, each at the level of major / N, written into the effect's fragment stages by the GL layer for desktop GL and WebGL 2 alike; samplers read at one stage input share one footprint and one loop of probes)
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/readers/effect_format.h"
+#include "platform/readers/texture_probes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -23,8 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const EffectSection& stage : effect->vertexStages) {
             (void)stageSource(*effect, stage);
         }
+        const std::vector<ProbedSampler> probed = probedSamplers(*effect, 16);
         for (const EffectSection& stage : effect->fragmentStages) {
-            (void)stageSource(*effect, stage);
+            const EffectSection withProbes = withTextureProbes(stage, probed);
+            // The compiler's line numbers stay the file's.
+            if (std::count(withProbes.text.begin(), withProbes.text.end(), '\n') !=
+                std::count(stage.text.begin(), stage.text.end(), '\n')) {
+                __builtin_trap();
+            }
+            (void)stageSource(*effect, withProbes);
         }
         (void)declaredUniforms(*effect);
     }

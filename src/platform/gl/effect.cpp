@@ -16,6 +16,7 @@
 #include "platform/gl/gl_helpers.h"
 #include "platform/gl/texture.h"
 #include "platform/readers/effect_format.h"
+#include "platform/readers/texture_probes.h"
 
 namespace {
 
@@ -137,13 +138,8 @@ GLuint makeSampler(const EffectSampler& states) {
                         states.magFilter == TextureFilter::Point ? GL_NEAREST : GL_LINEAR);
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, addressMode(states.addressU));
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, addressMode(states.addressV));
-    bool anisotropic = states.minFilter == TextureFilter::Anisotropic ||
-                       states.magFilter == TextureFilter::Anisotropic;
-    GLint deviceLimit = maxTextureAnisotropy();
-    if (anisotropic && deviceLimit >= 1) {
-        glSamplerParameteri(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                            std::min(states.maxAnisotropy, deviceLimit));
-    }
+    // An anisotropic sampler is filtered trilinearly here: the fragment stages read it with
+    // probes along the footprint (texture_probes.h), not with the driver's own filter.
     return sampler;
 }
 
@@ -215,6 +211,7 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
           fileName_(fileName),
           description_(description),
           declaredUniforms_(declaredUniforms(description)),
+          probedSamplers_(probedSamplers(description, maxTextureAnisotropy())),
           builtFor_(device->contextGeneration()) {
         device_->AddRef();
         try {
@@ -562,6 +559,7 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
     // Kept to build the programs again after a lost context took them.
     EffectDescription description_;
     std::set<std::string, std::less<>> declaredUniforms_;
+    std::vector<ProbedSampler> probedSamplers_;
     // The device's context generation the programs were built for.
     unsigned builtFor_;
     // Active uniforms of types no parameter call can set, by name, for warnings.
@@ -582,8 +580,11 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
 GLuint GlEffect::compileStage(GLenum kind, const EffectDescription& description,
                               const EffectSection& stage, std::string_view fileName) {
     std::string log;
-    const std::string source = effectStageSource(
-        description, stage, kind == GL_VERTEX_SHADER ? ShaderStage::Vertex : ShaderStage::Fragment);
+    const std::string source =
+        kind == GL_VERTEX_SHADER
+            ? effectStageSource(description, stage, ShaderStage::Vertex)
+            : effectStageSource(description, withTextureProbes(stage, probedSamplers_),
+                                ShaderStage::Fragment);
     GLuint shader = compileShader(kind, source.c_str(), &log);
     if (shader != 0) {
         return shader;

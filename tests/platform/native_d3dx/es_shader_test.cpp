@@ -15,6 +15,7 @@
 #include "platform/gl/gl_helpers.h"
 #include "platform/gl/text_shaders.h"
 #include "platform/readers/effect_format.h"
+#include "platform/readers/texture_probes.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ const EffectSection& stageNamed(const std::vector<EffectSection>& stages, const 
 
 // The context takes only ES: the desktop form of the same effect is refused, so the passes
 // below compile as GLSL ES and nothing else.
-TEST_F(EsShaderTest, EveryPassOfTheProgramsEffectCompilesAndLinksAsGlslEs) {
+TEST_F(EsShaderTest, EveryPassOfTheProgramsEffectCompilesAndLinksAsGlslEsWithItsProbes) {
     const std::string path = VANTOREL_ASSET_DIR "/normal_mapping.fx";
     std::ifstream file(path, std::ios::binary);
     ASSERT_TRUE(file) << path;
@@ -94,7 +95,10 @@ TEST_F(EsShaderTest, EveryPassOfTheProgramsEffectCompilesAndLinksAsGlslEs) {
     for (const EffectTechnique& technique : effect->techniques) {
         for (const EffectPass& pass : technique.passes) {
             const EffectSection& vertex = stageNamed(effect->vertexStages, pass.vertexStage);
-            const EffectSection& fragment = stageNamed(effect->fragmentStages, pass.fragmentStage);
+            // As the device compiles it, with the anisotropic samplers' probes.
+            const EffectSection fragment =
+                withTextureProbes(stageNamed(effect->fragmentStages, pass.fragmentStage),
+                                  probedSamplers(*effect, 16));
             std::string report;
             const GLuint program =
                 build(esStageSource(*effect, vertex, ShaderStage::Vertex),

@@ -157,14 +157,13 @@ TEST_F(FloorDrawingTest, SeenFromBelowTheFloorIsCulled) {
     EXPECT_EQ(meanOfRows(pixels, 0, TARGET_HEIGHT).brightness(), 0.0);
 }
 
-TEST_F(FloorDrawingTest, TheFloorsSamplersAreAnisotropicMipmappedAndRepeating) {
+TEST_F(FloorDrawingTest,
+       TheFloorsSamplersAreTrilinearAndRepeatingAndTheProbesFilterAnisotropically) {
     setParameters(colorMap);
     UINT passes = 0;
     ASSERT_EQ(effect->Begin(&passes, 0), D3D_OK);
     ASSERT_EQ(passes, 1u);
     ASSERT_EQ(effect->BeginPass(0), D3D_OK);
-    GLint deviceLimit = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &deviceLimit);
     for (GLuint unit : {0u, 1u}) {
         SCOPED_TRACE(unit);
         glActiveTexture(GL_TEXTURE0 + unit);
@@ -179,7 +178,7 @@ TEST_F(FloorDrawingTest, TheFloorsSamplersAreAnisotropicMipmappedAndRepeating) {
         EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_LINEAR);
         EXPECT_EQ(wrapS, GL_REPEAT);
         EXPECT_EQ(wrapT, GL_REPEAT);
-        EXPECT_EQ(anisotropy, static_cast<GLfloat>(std::min(deviceLimit, 16)));
+        EXPECT_EQ(anisotropy, 1.0f) << "the driver's own anisotropic filter is not used";
     }
     glActiveTexture(GL_TEXTURE0);
     effect->EndPass();

@@ -1,42 +1,13 @@
 // SPDX-License-Identifier: Zlib
 #include "platform/readers/glsl_uniforms.h"
 
-#include <cctype>
+#include "platform/readers/glsl_tokens.h"
+
 #include <charconv>
 #include <map>
 #include <utility>
 
 namespace {
-
-// Identifiers and numbers as one token each, every other character but white space alone.
-std::vector<std::string_view> tokens(std::string_view text) {
-    std::vector<std::string_view> found;
-    std::size_t at = 0;
-    const auto word = [&text](std::size_t i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        return std::isalnum(c) || c == '_';
-    };
-    while (at < text.size()) {
-        const auto c = static_cast<unsigned char>(text[at]);
-        if (std::isspace(c)) {
-            ++at;
-        } else if (text.compare(at, 2, "//") == 0) {
-            at = text.find('\n', at);
-        } else if (text.compare(at, 2, "/*") == 0) {
-            const std::size_t end = text.find("*/", at + 2);
-            at = end == std::string_view::npos ? end : end + 2;
-        } else if (word(at)) {
-            const std::size_t start = at;
-            while (at < text.size() && word(at)) {
-                ++at;
-            }
-            found.push_back(text.substr(start, at - start));
-        } else {
-            found.push_back(text.substr(at++, 1));
-        }
-    }
-    return found;
-}
 
 bool isQualifier(std::string_view token) {
     return token == "lowp" || token == "mediump" || token == "highp" || token == "const" ||
@@ -196,7 +167,7 @@ class Reader {
 std::set<std::string, std::less<>> declaredUniforms(const std::vector<std::string_view>& texts) {
     std::vector<std::string_view> all;
     for (std::string_view text : texts) {
-        for (std::string_view token : tokens(text)) {
+        for (std::string_view token : glslTokens(text)) {
             all.push_back(token);
         }
     }

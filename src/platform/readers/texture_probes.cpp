@@ -1,49 +1,15 @@
 // SPDX-License-Identifier: Zlib
 #include "platform/readers/texture_probes.h"
 
+#include "platform/readers/glsl_tokens.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <map>
 #include <optional>
 #include <set>
 
 namespace {
-
-bool continuesIdentifier(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
-}
-
-// A word of the text: an identifier or number, or one character of punctuation.
-struct Token {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-};
-
-// The text's words, without its white space and comments.
-std::vector<Token> tokenize(std::string_view text) {
-    std::vector<Token> tokens;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        if (std::isspace(static_cast<unsigned char>(text[at])) != 0) {
-            ++at;
-        } else if (text.substr(at, 2) == "//") {
-            at = std::min(text.find('\n', at), text.size());
-        } else if (text.substr(at, 2) == "/*") {
-            const std::size_t close = text.find("*/", at + 2);
-            at = close == std::string_view::npos ? text.size() : close + 2;
-        } else {
-            const std::size_t begin = at++;
-            if (continuesIdentifier(text[begin])) {
-                while (at < text.size() && continuesIdentifier(text[at])) {
-                    ++at;
-                }
-            }
-            tokens.push_back({begin, at});
-        }
-    }
-    return tokens;
-}
 
 bool isPrecision(std::string_view word) {
     return word == "lowp" || word == "mediump" || word == "highp";
@@ -73,7 +39,7 @@ struct ProbeGroup {
 class StageScan {
   public:
     StageScan(std::string_view text, const std::vector<ProbedSampler>& samplers)
-        : text_(text), tokens_(tokenize(text)), samplers_(samplers) {
+        : text_(text), tokens_(glslTokens(text)), samplers_(samplers) {
         findDeclarations();
         findReads();
         placeProbes();
@@ -109,13 +75,14 @@ class StageScan {
 
   private:
     std::string_view word(std::size_t index) const {
-        if (index >= tokens_.size()) {
-            return {};
-        }
-        return text_.substr(tokens_[index].begin, tokens_[index].end - tokens_[index].begin);
+        return index < tokens_.size() ? tokens_[index] : std::string_view();
     }
 
-    std::size_t offset(std::size_t index) const { return tokens_[index].begin; }
+    // Where a token begins in the text, and just after it.
+    std::size_t offset(std::size_t index) const {
+        return static_cast<std::size_t>(tokens_[index].data() - text_.data());
+    }
+    std::size_t end(std::size_t index) const { return offset(index) + tokens_[index].size(); }
 
     // At the outermost level of the text: where each declaration begins, the vec2 stage
     // inputs, the samplers declared here and main.
@@ -147,7 +114,7 @@ class StageScan {
                     ++close;
                 }
                 if (word(close) == ")" && word(close + 1) == "{") {
-                    mainBody_ = tokens_[close + 1].end;
+                    mainBody_ = end(close + 1);
                 }
             }
         }
@@ -223,10 +190,10 @@ class StageScan {
         }
         for (const Read& read : reads_) {
             if (hoistable(read)) {
-                edits_.push_back({offset(read.call), tokens_[read.close].end,
+                edits_.push_back({offset(read.call), end(read.close),
                                   hoistedValue(read.sampler, std::string(word(read.call + 4)))});
             } else {
-                edits_.push_back({offset(read.call), tokens_[read.call + 3].end,
+                edits_.push_back({offset(read.call), end(read.call + 3),
                                   "effectProbe" + std::to_string(read.sampler) + "("});
                 probedByCall_.insert(read.sampler);
             }
@@ -337,7 +304,7 @@ class StageScan {
     }
 
     std::string_view text_;
-    std::vector<Token> tokens_;
+    std::vector<std::string_view> tokens_;
     const std::vector<ProbedSampler>& samplers_;
     // By token: the offset where the outermost declaration holding it begins.
     std::vector<std::size_t> declarationOf_;

@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: Zlib
-<<<<<<< HEAD
-// An effect file through the parser, the stage sources a compiler would get, the uniforms its
-// GLSL declares, and the same bytes read as a compiler's log.
-=======
 // An effect file through the parser, the stage sources a compiler would get (the fragment
-// stages with their anisotropic samplers' probes), and the same bytes read as a compiler's log.
->>>>>>> 71f426d (Anisotropic samplers are read with probes along the footprint, as graphics hardware filters: N = min(ceil(major / minor), the sampler's maximum) trilinear probes along the longer axis of the pixel's footprint, each at the level of major / N, written into the effect's fragment stages by the GL layer for desktop GL and WebGL 2 alike; samplers read at one stage input share one footprint and one loop of probes)
+// stages with their anisotropic samplers' probes), the uniforms its GLSL declares, and the
+// same bytes read as a compiler's log.
 
 #include <algorithm>
 #include <cstddef>

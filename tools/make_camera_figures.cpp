@@ -2,6 +2,7 @@
 // Draws the figures of docs/camera.md from the camera package itself, as SVG files:
 //   make_camera_figures DIRECTORY
 // velocity.svg          forward velocity while a key is held for a second and after release
+// travel.svg            the distance the same input travels at frame rates from 20 to 240
 // smoothing_step.svg    the smoothing filter's answer to a step, at several weight modifiers
 // smoothing_jitter.svg  its answer to jittery motion
 // pitch_limit.svg       the look direction under a pitch past straight up, per behaviour
@@ -102,21 +103,53 @@ std::string chart(const Axes& a, const std::vector<Series>& series) {
 
 constexpr float FRAME = 1.0f / 60.0f;
 
-// Forward held from rest for one second, then released, at 60 frames per second.
+// Forward held from rest for one second, then released, at 60 frames per second, by each
+// integration.
 std::string velocityFigure() {
-    vantorel::Camera camera;
-    camera.setAcceleration({8.0f, 8.0f, 8.0f});
-    camera.setMaxVelocity({2.0f, 2.0f, 2.0f});
-    Series velocity{"velocity z", COLORS[0], {{0.0, 0.0}}};
-    Series held{"key held", COLORS[5], {{0.0, 2.2}, {1.0, 2.2}}};
-    for (int frame = 1; frame <= 90; ++frame) {
-        const float push = frame <= 60 ? 1.0f : 0.0f;
-        camera.updatePosition({0.0f, 0.0f, push}, FRAME);
-        velocity.points.push_back({frame * FRAME, camera.getCurrentVelocity().z});
+    std::vector<Series> series;
+    const vantorel::Integration integrations[] = {vantorel::Integration::Exact,
+                                                  vantorel::Integration::FrameStep};
+    const char* const names[] = {"exact", "frame step"};
+    for (int i = 0; i < 2; ++i) {
+        vantorel::Camera camera;
+        camera.setIntegration(integrations[i]);
+        Series velocity{names[i], COLORS[i], {{0.0, 0.0}}};
+        for (int frame = 1; frame <= 90; ++frame) {
+            const float push = frame <= 60 ? 1.0f : 0.0f;
+            camera.updatePosition({0.0f, 0.0f, push}, FRAME);
+            velocity.points.push_back({frame * FRAME, camera.getCurrentVelocity().z});
+        }
+        series.push_back(velocity);
     }
+    series.push_back({"key held", COLORS[5], {{0.0, 2.2}, {1.0, 2.2}}});
     return chart({"Forward held for 1 s, then released (a = 8, limit 2)", "seconds",
                   "units per second", 0.0, 1.5, 0.25, 0.0, 2.5, 0.5},
-                 {velocity, held});
+                 series);
+}
+
+// The distance forward after half a second pushed and half a second released, from rest, at
+// frame rates from 20 to 240 a second, by each integration.
+std::string travelFigure() {
+    std::vector<Series> series;
+    const vantorel::Integration integrations[] = {vantorel::Integration::Exact,
+                                                  vantorel::Integration::FrameStep};
+    const char* const names[] = {"exact", "frame step"};
+    for (int i = 0; i < 2; ++i) {
+        Series travel{names[i], COLORS[i], {}};
+        for (int hertz = 20; hertz <= 240; hertz += 4) {
+            vantorel::Camera camera;
+            camera.setIntegration(integrations[i]);
+            const float t = 1.0f / static_cast<float>(hertz);
+            for (int frame = 0; frame < hertz; ++frame) {
+                camera.updatePosition({0.0f, 0.0f, frame < hertz / 2 ? 1.0f : 0.0f}, t);
+            }
+            travel.points.push_back({static_cast<double>(hertz), camera.getPosition().z});
+        }
+        series.push_back(travel);
+    }
+    return chart({"Distance after 0.5 s pushed and 0.5 s released (a = 8, limit 2)",
+                  "frames per second", "units travelled", 20, 240, 20, 0.95, 1.2, 0.05},
+                 series);
 }
 
 // Runs one filter per weight modifier over the samples, plus the raw samples.
@@ -203,6 +236,7 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     const bool ok = write(dir + "/velocity.svg", velocityFigure()) &&
+                    write(dir + "/travel.svg", travelFigure()) &&
                     write(dir + "/smoothing_step.svg", stepFigure()) &&
                     write(dir + "/smoothing_jitter.svg", jitterFigure()) &&
                     write(dir + "/pitch_limit.svg", pitchFigure());

@@ -25,9 +25,11 @@ for file in include/vantorel/export.h include/vantorel/math.h include/vantorel/c
 done
 [ -z "$(find "$prefix" -name vantorel -type f)" ] || fail "the package installs the program"
 
-# Every figure the document shows is installed beside it.
+# Every figure the document shows is installed beside it, and shown in the reference.
 while read -r figure; do
     [ -f "$prefix/share/doc/vantorel-camera/$figure" ] || fail "the figure $figure is not installed"
+    [ -f "$prefix/share/doc/vantorel-camera/html/${figure#camera/}" ] ||
+        fail "the reference's main page does not show $figure"
 done < <(grep -o '](camera/[^)]*\.svg)' "$here/../../../docs/camera.md" | sed 's/^](//; s/)$//')
 # The reference's main page is the document.
 grep -q 'The Vantorel camera package' "$prefix/share/doc/vantorel-camera/html/index.html" ||

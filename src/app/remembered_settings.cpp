@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "camera/camera.h"
 #include "input/mouse.h"
+#include "platform/files.h"
 #include "platform/journal.h"
 #include "settings/settings_file.h"
 #include "settings/settings_format.h"
@@ -107,9 +108,12 @@ void takeChangesFrom(const Settings& now) {
 // One warning a run: a file that cannot be written once will most likely not be the next time.
 void write(std::chrono::steady_clock::time_point now) {
     Remembered& r = remembered();
-    const std::string problem = r.path.empty()
-                                    ? "neither XDG_CONFIG_HOME nor HOME names an absolute folder"
-                                    : writeChangedSettings(r.path, r.written, r.wanted);
+    std::string problem = r.path.empty()
+                              ? "neither XDG_CONFIG_HOME nor HOME names an absolute folder"
+                              : writeChangedSettings(r.path, r.written, r.wanted);
+    if (problem.empty()) {
+        problem = keepFile(r.path.c_str());
+    }
     if (!problem.empty() && !r.warnedOnce) {
         warn("cannot save the settings: " + problem);
         r.warnedOnce = true;
@@ -128,6 +132,11 @@ ProgramOptions loadRememberedSettings(const ProgramOptions& commandLine) {
     Settings live;
     bool usable = true;
     if (!replaying) {
+        // Where files do not outlast the run, the copy the backend kept is the file, which a
+        // change with --defaults rewrites too.
+        if (!path.empty()) {
+            restoreKeptFile(path.c_str());
+        }
         removeStaleSettingsFiles(path);
         usable = commandLine.defaults || readFromFile(path, live);
     }

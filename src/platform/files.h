@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Zlib
 #pragma once
 
+#include <string>
+
 // Where the files that the utility library reads by a bare name (textures and effects) are
 // found. A bare name is looked for in the working folder first, then in the data folder of
 // the installed program (share/vantorel beside its bin folder), then in vantorel under
@@ -20,3 +22,11 @@ void setDataFolder(const char* folder);
 // read by the call itself, which says why it fails. Where no thread can be started, or the
 // backend reads its files otherwise, nothing is read ahead.
 void readTextureAhead(const char* fileName);
+
+// Files the program keeps from one run to the next (its settings). Where the backend's files
+// last only as long as the run (the page's, in memory), it keeps a copy of each such file
+// elsewhere (the page's localStorage): restoreKeptFile puts the copy at path before the
+// program reads the file, and keepFile takes a copy of the file at path after the program has
+// replaced it, returning why it could not, or nothing. Where files last, both do nothing.
+void restoreKeptFile(const char* path);
+std::string keepFile(const char* path);

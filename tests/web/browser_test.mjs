@@ -6,88 +6,13 @@
 //   node tests/web/browser_test.mjs BUILD_WEB_FOLDER
 //
 // Every wait polls the state it checks, with a deadline that only guards against a hang.
-import http from 'node:http';
-import fs from 'node:fs';
 import path from 'node:path';
 import process from 'node:process';
-import puppeteer from 'puppeteer-core';
-import { decodePng } from './png.mjs';
+import { DEADLINE_MS, servePage, launchBrowser, canvasPicture, waitForPicture, isSky,
+         yellowBounds, meanColour, colourfulness, describeColour, shareOf,
+         floorTop } from './page_tools.mjs';
 
 const PAGE_FOLDER = path.resolve(process.argv[2] ?? 'build/web');
-const CHROMIUM = process.env.CHROMIUM ?? '/usr/bin/chromium';
-const DEADLINE_MS = 60_000;
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-
-function servePage() {
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    const file = path.join(PAGE_FOLDER, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(PAGE_FOLDER + path.sep)) {
-      response.writeHead(403).end();
-      return;
-    }
-    fs.readFile(file, (error, bytes) => {
-      if (error) {
-        response.writeHead(404).end();
-        return;
-      }
-      const type = TYPES[path.extname(file)] ?? 'application/octet-stream';
-      response.writeHead(200, { 'Content-Type': type }).end(bytes);
-    });
-  });
-  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-// --- what a picture shows, as the desktop tests read it ---
-const isTextYellow = p => p.r >= 200 && p.g >= 200 && p.b <= 60;
-const isSky = p => p.r <= 3 && p.g <= 3 && p.b <= 3;
-
-function yellowBounds(image) {
-  let left = image.width, top = image.height, right = -1, bottom = -1;
-  for (let y = 0; y < image.height; ++y) {
-    for (let x = 0; x < image.width; ++x) {
-      if (isTextYellow(image.at(x, y))) {
-        left = Math.min(left, x);
-        right = Math.max(right, x);
-        top = Math.min(top, y);
-        bottom = Math.max(bottom, y);
-      }
-    }
-  }
-  return right < 0 ? null : { x: left, y: top, width: right - left + 1, height: bottom - top + 1 };
-}
-
-function meanColour(image, area) {
-  let r = 0, g = 0, b = 0, count = 0;
-  for (let y = area.y; y < area.y + area.height; ++y) {
-    for (let x = area.x; x < area.x + area.width; ++x) {
-      const p = image.at(x, y);
-      r += p.r; g += p.g; b += p.b; ++count;
-    }
-  }
-  return { r: r / count, g: g / count, b: b / count };
-}
-
-const colourfulness = c => Math.max(c.r, c.g, c.b) - Math.min(c.r, c.g, c.b);
-const describeColour = c => `mean colour (${c.r.toFixed(0)}, ${c.g.toFixed(0)}, ${c.b.toFixed(0)})`;
-
-function shareOf(image, area, test) {
-  let passing = 0;
-  for (let y = area.y; y < area.y + area.height; ++y) {
-    for (let x = area.x; x < area.x + area.width; ++x) {
-      passing += test(image.at(x, y)) ? 1 : 0;
-    }
-  }
-  return passing / (area.width * area.height);
-}
-
-// The first row from the top in a column that is not sky: where the floor meets the sky.
-function floorTop(image, column) {
-  for (let y = 0; y < image.height; ++y) {
-    if (!isSky(image.at(column, y))) return y;
-  }
-  return null;
-}
 
 // --- the session ---
 class Session {
@@ -104,21 +29,12 @@ class Session {
     page.on('pageerror', error => this.consoleErrors.push(error.message));
   }
 
-  async picture() {
-    const canvas = await this.page.$('#canvas');
-    return decodePng(Buffer.from(await canvas.screenshot({ type: 'png' })));
+  picture() {
+    return canvasPicture(this.page);
   }
 
-  // Waits until judge(picture) returns '' and gives that picture; judge says what is missing.
-  async waitForPicture(what, judge) {
-    const end = Date.now() + DEADLINE_MS;
-    let problem = 'no picture taken';
-    while (Date.now() < end) {
-      const image = await this.picture();
-      problem = judge(image);
-      if (problem === '') return image;
-    }
-    throw new Error(`waited ${DEADLINE_MS / 1000} s for ${what}: ${problem}`);
+  waitForPicture(what, judge) {
+    return waitForPicture(this.page, what, judge);
   }
 
   presentedFrames() {
@@ -372,13 +288,8 @@ test('the console shows no errors', async s => {
 });
 
 async function main() {
-  const server = await servePage();
-  const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-                '--window-size=1280,960', '--screen-info={1280x960}', '--no-first-run',
-                '--disable-background-networking', '--disable-component-update'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args,
-                                           defaultViewport: null });
+  const server = await servePage(PAGE_FOLDER);
+  const browser = await launchBrowser();
   let failures = 0;
   try {
     const page = await browser.newPage();

@@ -13,3 +13,10 @@ void setDataFolder(const char* folder) {
 void readTextureAhead(const char* fileName) {
     record("readTextureAhead", {str(fileName)});
 }
+
+// The tests' files are real files that outlast the run, as the desktop's do.
+void restoreKeptFile(const char*) {}
+
+std::string keepFile(const char*) {
+    return {};
+}

@@ -29,9 +29,12 @@ EM_JS(int, jsPageVisible, (), { return document.visibilityState === 'visible' ? 
 EM_JS(void, jsShowPointerHint, (int shown), {
     if (window.vantorelPage) window.vantorelPage.showPointerHint(!!shown);
 });
+// 1 when asked, 0 without the Fullscreen API, 2 when the page has had no click or key press
+// lately, for which the browser refuses full screen.
 EM_JS(int, jsRequestFullScreen, (), {
     const canvas = Module.canvas;
     if (!canvas.requestFullscreen) return 0;
+    if (navigator.userActivation && !navigator.userActivation.isActive) return 2;
     canvas.requestFullscreen().catch(() => {});
     return 1;
 });
@@ -356,8 +359,16 @@ int screenHeight() {
     return jsScreenHeight();
 }
 
+// Full screen asked for before the user's first click or key (a start in full screen) waits
+// for it, as full screen the browser took away does.
 bool requestFullScreen() {
-    return jsRequestFullScreen() != 0;
+    constexpr int AWAITS_THE_USER = 2;
+    const int asked = jsRequestFullScreen();
+    if (asked == AWAITS_THE_USER && state != nullptr) {
+        state->fullScreenTaken = true;
+        reportActivation(*state);
+    }
+    return asked != 0;
 }
 
 // The change the browser then reports is the program's own.

@@ -42,6 +42,7 @@ class WebBackend final : public WindowSystem {
     // Escape, which the page never sees as a key), the window becomes inactive, as a
     // full-screen window that loses full screen is deactivated on the desktop, until the
     // user's next click or key in the page gives full screen back and activates it again.
+    // Full screen asked for before the user's first click or key waits for it the same way.
     bool fullScreen = false;
     bool leavingFullScreen = false;
     bool fullScreenTaken = false;

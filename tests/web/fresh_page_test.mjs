@@ -1,0 +1,234 @@
+// SPDX-License-Identifier: Zlib
+// The page as each visit finds it: every test loads the page anew, with the address, the
+// stored settings or the browser's devices it is about. The tour's replay is compared with the
+// native program's replay of the same journal, which needs a display for the native window.
+//
+//   node tests/web/fresh_page_test.mjs BUILD_WEB_FOLDER NATIVE_PROGRAM
+import { execFile } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import process from 'node:process';
+import { DEADLINE_MS, servePage, launchBrowser } from './page_tools.mjs';
+
+const PAGE_FOLDER = path.resolve(process.argv[2] ?? 'build/web');
+const NATIVE_PROGRAM = path.resolve(process.argv[3] ?? 'build/default/src/app/vantorel');
+const ASSETS = path.resolve(new URL('../../assets', import.meta.url).pathname);
+
+// One load of the page: what it printed (the page's own lines and the console's), and waits
+// on what it shows.
+class Visit {
+  constructor(page) {
+    this.page = page;
+    this.console = [];
+    page.on('console', message => this.console.push(message.text()));
+    page.on('pageerror', error => this.console.push(error.message));
+  }
+
+  output() {
+    return this.page.evaluate(() => document.getElementById('output').textContent);
+  }
+
+  // Waits until the page says the program ended, and gives its exit status.
+  async exitStatus() {
+    await this.until('the program to end', () => document.body.dataset.exitStatus !== undefined);
+    return this.page.evaluate(() => Number(document.body.dataset.exitStatus));
+  }
+
+  async until(what, condition, ...values) {
+    await this.page.waitForFunction(condition, { timeout: DEADLINE_MS, polling: 50 }, ...values)
+      .catch(error => {
+        throw new Error(`waited for ${what}: ${error.message}\nconsole:\n` +
+                        this.console.join('\n'));
+      });
+  }
+
+  // Waits, without touching the page, until a console line matches pattern.
+  async untilConsole(what, pattern) {
+    const end = Date.now() + DEADLINE_MS;
+    while (!this.console.some(line => pattern.test(line))) {
+      if (Date.now() > end) throw new Error(`waited for ${what}:\n${this.console.join('\n')}`);
+      await new Promise(resolve => setTimeout(resolve, 50));
+    }
+  }
+
+  presentedFrames() {
+    return this.page.evaluate(() => Module.presentedFrames | 0);
+  }
+}
+
+const tests = [];
+const test = (name, body) => tests.push({ name, body });
+
+// The camera lines a replay prints when it ends.
+const cameraLines = text => text.split('\n').filter(line => line.startsWith('camera ')).join('\n');
+
+function nativeReplay(journal) {
+  const config = fs.mkdtempSync(path.join(os.tmpdir(), 'vantorel-config-'));
+  return new Promise((resolve, reject) => {
+    execFile(NATIVE_PROGRAM, ['--replay', journal, '--data-dir', ASSETS],
+             { env: { ...process.env, XDG_CONFIG_HOME: config }, timeout: DEADLINE_MS },
+             (error, stdout, stderr) => {
+               fs.rmSync(config, { recursive: true, force: true });
+               if (error) reject(new Error(`the native replay failed: ${error.message}${stderr}`));
+               else resolve(stdout);
+             });
+  });
+}
+
+test('?frames=60&warmup=5 prints the benchmark\'s figures on the page and the console',
+     async (open) => {
+  const visit = await open('?frames=60&warmup=5');
+  const status = await visit.exitStatus();
+  const figures = /^fps=[\d.]+ mean_ms=[\d.]+ p99_ms=[\d.]+ startup_ms=\d+$/m;
+  const output = await visit.output();
+  if (status !== 0) throw new Error(`status ${status}; console:\n${visit.console.join('\n')}`);
+  if (!figures.test(output)) throw new Error(`the page shows no figures: ${output}`);
+  if (!visit.console.some(line => figures.test(line))) {
+    throw new Error(`the console shows no figures:\n${visit.console.join('\n')}`);
+  }
+});
+
+// Each address is refused before a frame is drawn, and the page names what is wrong.
+test('an option the program cannot take is named on the page', async (open) => {
+  const cases = [
+    { query: '?frames=abc', names: /'--frames' needs a whole number/ },
+    { query: '?frames=60&warmup=-1', names: /'--warmup' needs a whole number/ },
+    { query: '?warmup=5', names: /'--warmup' needs '--frames N'/ },
+    { query: '?frames', names: /'--frames' needs a value/ },
+    { query: '?invert-mouse=yes', names: /'--invert-mouse' takes no value/ },
+    { query: '?colour=red', names: /unknown option '--colour'/ },
+    { query: '?record=run.vtj', names: /'record' is for the desktop only/ },
+    { query: '?replay=no-such-journal.vtj', names: /cannot fetch the journal .*404/ },
+  ];
+  for (const { query, names } of cases) {
+    const visit = await open(query);
+    await visit.until(`the refusal of ${query}`, () => document.body.dataset.refused);
+    const shown = await visit.page.evaluate(() => document.getElementById('refusal').textContent);
+    if (!names.test(shown)) throw new Error(`${query}: the page says '${shown}'`);
+    if (await visit.presentedFrames() !== 0) throw new Error(`${query}: frames were drawn`);
+  }
+});
+
+test('the tour recorded on the desktop ends in the page on the desktop\'s camera',
+     async (open) => {
+  const journal = path.join(PAGE_FOLDER, 'tour.vtj');
+  const desktop = cameraLines(await nativeReplay(journal));
+  if (desktop === '') throw new Error('the native replay printed no camera');
+  const visit = await open('?replay=tour.vtj');
+  const status = await visit.exitStatus();
+  const page = cameraLines(await visit.output());
+  const consoleCamera = cameraLines(visit.console.join('\n'));
+  if (status !== 0) throw new Error(`status ${status}; console:\n${visit.console.join('\n')}`);
+  if (page !== desktop || consoleCamera !== desktop) {
+    throw new Error(`desktop:\n${desktop}\npage:\n${page}\nconsole:\n${consoleCamera}`);
+  }
+});
+
+// Reports each change of the canvas's width on the console, where a test can wait for it
+// without evaluating anything in the page.
+const reportCanvasWidth = page => page.evaluateOnNewDocument(() =>
+  document.addEventListener('DOMContentLoaded', () => {
+    const canvas = document.getElementById('canvas');
+    new MutationObserver(() => console.log(`canvas width ${canvas.width}`))
+      .observe(canvas, { attributes: true, attributeFilter: ['width'] });
+  }));
+
+// The browser grants full screen only inside a click or a key press: the program waits,
+// inactive, for the first one. Each evaluation in the page counts as a gesture too, so
+// until the program has asked the test only listens to the console, where the page reports
+// the canvas's width.
+test('?fullscreen goes full screen on the first click', async (open) => {
+  const visit = await open('?fullscreen', reportCanvasWidth);
+  await visit.untilConsole('the canvas to take the screen\'s width', /^canvas width 1280$/);
+  if (await visit.page.evaluate(() => !!document.fullscreenElement)) {
+    throw new Error('the page went full screen before a click');
+  }
+  await visit.page.click('#canvas');
+  await visit.until('full screen after the click', () =>
+    !!document.fullscreenElement && Module.canvas.width === screen.width);
+});
+
+// The settings the page keeps: the settings file's text, under the file's name.
+const SETTINGS_KEY = 'vantorel/settings.ini';
+const storeSettings = text => page => page.evaluateOnNewDocument(
+  (key, value) => localStorage.setItem(key, value), SETTINGS_KEY, text);
+
+// A change is written into the kept text as into the file, whose other lines stay, also
+// when ?defaults did not read them.
+test('a changed setting is kept in the page\'s storage as the settings file\'s text',
+     async (open) => {
+  const visit = await open('?defaults', storeSettings('# mine\nrotation_speed = 0.5\n'));
+  await visit.until('frames', () => (Module.presentedFrames | 0) >= 3);
+  await visit.page.keyboard.press('KeyM');
+  await visit.until('the smoothing turned off in the storage',
+                    key => /^mouse_smoothing = false$/m.test(localStorage.getItem(key) ?? ''),
+                    SETTINGS_KEY);
+  const kept = await visit.page.evaluate(key => localStorage.getItem(key), SETTINGS_KEY);
+  if (!/^# mine\nrotation_speed = 0\.5$/m.test(kept)) throw new Error(`kept:\n${kept}`);
+});
+
+// A full-screen start waits for the first click, so the click shows whether the stored
+// setting was read; the line the settings file cannot have is warned about as the file's would
+// be. ?defaults reads neither.
+test('the stored settings are read and checked as the file\'s; ?defaults ignores them',
+     async (open) => {
+  const stored = storeSettings('full_screen = true\nmouse_smoothing = yes\n');
+  const warning = /settings\.ini:2: warning: mouse_smoothing takes true or false, not 'yes'/;
+  const kept = await open('', stored, reportCanvasWidth);
+  await kept.untilConsole('the warning for line 2', warning);
+  await kept.untilConsole('the canvas to take the screen\'s width', /^canvas width 1280$/);
+  await kept.page.click('#canvas');
+  await kept.until('full screen after the click', () => !!document.fullscreenElement);
+  await kept.page.close();
+
+  const defaults = await open('?defaults', stored);
+  await defaults.until('frames', () => (Module.presentedFrames | 0) >= 3);
+  await defaults.page.click('#canvas');
+  await defaults.until('the pointer locked by the click', () => !!document.pointerLockElement);
+  if (await defaults.page.evaluate(() => !!document.fullscreenElement)) {
+    throw new Error('?defaults started in full screen');
+  }
+  if (defaults.console.some(line => warning.test(line))) {
+    throw new Error('?defaults read the stored settings');
+  }
+});
+
+async function main() {
+  const server = await servePage(PAGE_FOLDER);
+  const origin = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await launchBrowser();
+  let failures = 0;
+  try {
+    for (const { name, body } of tests) {
+      const started = Date.now();
+      // Each test's pages share one context of their own, with its own storage.
+      const context = await browser.createBrowserContext();
+      const open = async (query, ...prepare) => {
+        const page = await context.newPage();
+        await page.bringToFront();
+        const visit = new Visit(page);
+        for (const step of prepare) await step(page);
+        await page.goto(origin + query);
+        return visit;
+      };
+      try {
+        await body(open);
+        console.log(`ok      ${name} (${Date.now() - started} ms)`);
+      } catch (error) {
+        ++failures;
+        console.log(`FAILED  ${name}\n        ${error.message.replaceAll('\n', '\n        ')}`);
+      } finally {
+        await context.close();
+      }
+    }
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  console.log(failures === 0 ? `all ${tests.length} fresh-page tests passed`
+                             : `${failures} fresh-page tests failed`);
+  process.exitCode = failures === 0 ? 0 : 1;
+}
+
+await main();

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "temporary_folder.h"
@@ -29,11 +30,12 @@ std::string readFile(const std::filesystem::path& path) {
 }
 
 // The program run from the assets folder on a private X server, with its outputs kept.
-BenchmarkRun runBenchmark(const std::string& program) {
+BenchmarkRun runBenchmark(const std::string& program, const std::vector<std::string>& more = {}) {
     const XServer x(1920, 1080);
     const TemporaryFolder scratch("vantorel-benchmark");
     SpawnOptions options;
     options.argv = {program, "--frames", "20", "--warmup", "5"};
+    options.argv.insert(options.argv.end(), more.begin(), more.end());
     options.workingDirectory = VANTOREL_ASSETS;
     // Settings remembered by other runs stay out of it.
     options.environment = environmentWith(
@@ -70,4 +72,16 @@ TEST(Benchmark, TheCountedProgramAddsItsAllocationsPerFrame) {
     expectFinished(run);
     EXPECT_THAT(run.out,
                 MatchesRegex(FIGURES + " allocs_per_frame=[0-9.]+ alloc_bytes_per_frame=[0-9]+\n"));
+}
+
+// A cap holds however fast the machine draws: a window this small draws hundreds of frames a
+// second without it. A slower machine only lowers the figure.
+TEST(Benchmark, AFrameRateCapKeepsTheFramesToIt) {
+    const BenchmarkRun run = runBenchmark(VANTOREL_PROGRAM, {"--window=64x48", "--max-fps=20"});
+    expectFinished(run);
+    ASSERT_THAT(run.out, MatchesRegex(FIGURES + "\n"));
+    // The 20 frames measured span at least 18 intervals of 50 ms: a frame that ends up to an
+    // interval late may have the next start at once, to keep the count.
+    const double framesPerSecond = std::stod(run.out.substr(run.out.find('=') + 1));
+    EXPECT_LE(framesPerSecond, 20.0 * 20 / 18) << run.out;
 }

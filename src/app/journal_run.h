@@ -11,5 +11,5 @@ bool startJournals(const ProgramOptions& options);
 
 // Closes the recording, and when the run ended in a replay (the journal ran out, the recorded
 // run closed, or the user closed the replay) prints the camera's final state on stdout.
-// Returns the run's exit status.
+// Returns the run's exit status; for a replay that a signal stopped, 1 instead of the camera.
 int finishJournals(int exitStatus);

@@ -18,8 +18,8 @@ bool startJournalRecording(const std::string& path, std::string& problem);
 // Reads the journal at path through and from now on takes every read from it. When it runs
 // out, the program receives a close request, or with thenLive the reads go back to the devices
 // and the clock. A close request of the user's also ends the replay. False, with one line for
-// the user in problem, for a file that cannot be read or is not a whole journal of this
-// build's format.
+// the user in problem, for a file that cannot be read, is not a whole journal of this build's
+// format, or holds no frame.
 bool startJournalReplay(const std::string& path, bool thenLive, std::string& problem);
 
 // The settings the run starts from, as the text of their file, pass through here once, before

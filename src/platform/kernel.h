@@ -2,7 +2,7 @@
 #pragma once
 
 // Kernel and GDI services: the high-resolution counter, processor affinity, the system
-// version and the screen's dots per inch.
+// version, a stop asked by a signal, and the screen's dots per inch.
 
 #include "platform/types.h"
 
@@ -15,6 +15,10 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* counter);
 // Milliseconds from the process's start, before its libraries were loaded, to now: the
 // benchmark's start-up time. Negative when the system does not say.
 double millisecondsSinceProcessStart();
+
+// True once a signal (SIGINT or SIGTERM: Ctrl+C, kill) asked the program to stop, which then
+// closes its window as its close button does; false for a close of the user's or the program's.
+bool stopSignalled();
 
 HANDLE GetCurrentProcess();
 HANDLE GetCurrentThread();

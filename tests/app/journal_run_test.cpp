@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/camera_report.h"
+#include "app/journal_run.h"
 #include "app/program_fixture.h"
 #include "app/remembered_settings.h"
 #include "camera/camera.h"
@@ -195,6 +196,33 @@ TEST(JournalRun, AStoppedRecordingReplaysItsPassesAndThenTheLiveInputGoesOn) {
     EXPECT_GT(countCalls("device.Present(null, null, null, null)"), 200);
 }
 
+// The camera of a replay that a signal stopped is not the journal's: none is printed, and the
+// run does not end as a success.
+TEST(JournalRun, AReplayStoppedByASignalPrintsNoCameraAndFails) {
+    const std::string journal = temporaryPath("stopped.vtj");
+    recordSession(journal);
+    std::string problem;
+    ASSERT_TRUE(startJournalReplay(journal, false, problem)) << problem;
+    ProgramOptions options;
+    options.replayJournal = journal;
+    programOptions = loadRememberedSettings(options);
+    script().onQueueEmpty = [](int frame) {
+        if (frame == 50) {
+            script().stopSignalled = true;
+            script().post(WM_CLOSE);
+        }
+    };
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = finishJournals(runWinMain());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Vantorel: the replay was stopped by a signal; no camera is printed\n");
+    EXPECT_EQ(status, 1);
+    // Stopped well before the recorded run's 199 frames.
+    EXPECT_LT(countCalls("device.Present(null, null, null, null)"), 60);
+}
+
 TEST(JournalRun, AJournalThatDoesNotFitTheProgramEndsItWithStatus2) {
     journal::Encoder e;
     e.header();
@@ -216,6 +244,18 @@ TEST(JournalRun, FilesThatCannotBeUsedAreRefusedWithTheirReason) {
     EXPECT_EQ(problem, "cannot replay " + directory + ": it is not a regular file");
     EXPECT_FALSE(startJournalReplay("/nonexistent/a.vtj", false, problem));
     EXPECT_EQ(problem, "cannot replay /nonexistent/a.vtj: No such file or directory");
+    journal::Encoder headerOnly;
+    headerOnly.header();
+    journal::Encoder closedBeforeAFrame;
+    closedBeforeAFrame.header();
+    closedBeforeAFrame.settings("rotation_speed = 0.5\n");
+    closedBeforeAFrame.end();
+    for (journal::Encoder* noFrame : {&headerOnly, &closedBeforeAFrame}) {
+        const std::string journal = temporaryPath("no-frame.vtj");
+        writeFile(journal, noFrame->bytes());
+        EXPECT_FALSE(startJournalReplay(journal, false, problem));
+        EXPECT_EQ(problem, "cannot replay " + journal + ": it holds no frame");
+    }
     EXPECT_FALSE(startJournalRecording("/nonexistent/a.vtj", problem));
     EXPECT_EQ(problem, "cannot make the journal /nonexistent/a.vtj: No such file or directory");
 }

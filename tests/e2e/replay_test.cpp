@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Zlib
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -113,6 +115,24 @@ TEST_F(Replay, ARecordedJournalEndsOnItsCameraTwiceInARow) {
     for (int run = 1; run <= 2; ++run) {
         ASSERT_TRUE(replay("flight.vtj"));
         EXPECT_EQ(programStdout(), expected) << "run " << run;
+    }
+}
+
+// Ctrl+C or kill in the middle of a replay: the camera reached is not the journal's, so none
+// is printed, and the status says the replay did not complete. At five frames a second the
+// journal lasts long enough to be stopped in its middle.
+TEST_F(Replay, AReplayStoppedByASignalPrintsNoCameraAndExitsWithStatus1) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        startProgram(VANTOREL_PROGRAM, folder_,
+                     {"--replay", (JOURNALS / "flight.vtj").string(), "--max-fps=5"});
+        ASSERT_TRUE(waitForFirstFrame()) << programStderr();
+        program_->signal(signal);
+        const std::optional<ExitStatus> status = program_->waitForExit(REPLAY_GUARD);
+        ASSERT_TRUE(status) << "the replay still ran after " << REPLAY_GUARD.count() << " s";
+        EXPECT_TRUE(status->exited && status->code == 1) << signal << ": " << describe(*status);
+        EXPECT_EQ(programStdout(), "") << signal;
+        EXPECT_NE(programStderr().find("the replay was stopped by a signal"), std::string::npos)
+            << signal << ": " << programStderr();
     }
 }
 

@@ -399,6 +399,11 @@ bool startJournalReplay(const std::string& path, bool thenLive, std::string& pro
         problem = "cannot replay " + path + ": " + found.problem;
         return false;
     }
+    // A run stopped before its first pass of the message loop left nothing to replay.
+    if (found.passes == 0) {
+        problem = "cannot replay " + path + ": it holds no frame";
+        return false;
+    }
     r->in.clear();
     r->in.seekg(0);
     r->decoder = std::make_unique<Decoder>(r->in);

@@ -20,6 +20,12 @@
 #include "platform/native/warm_up.h"
 
 static NativeBackend* state = nullptr;
+// Outlives the backend: the program asks after its window system has stopped.
+static bool stoppedBySignal = false;
+
+bool stopSignalled() {
+    return stoppedBySignal;
+}
 
 // Drivers that run without showing anything: fine for headless tests that ask for them, never
 // something to fall back to silently.
@@ -196,6 +202,7 @@ static void translateEvent(NativeBackend& backend, const SDL_Event& event) {
             }
             break;
         case SDL_QUIT:  // SIGINT or SIGTERM: close like the window's close button
+            stoppedBySignal = true;
             postMessage(backend, windowHandle(*window), WM_CLOSE, 0, 0);
             break;
         case SDL_TEXTINPUT:

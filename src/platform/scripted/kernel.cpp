@@ -46,6 +46,10 @@ double millisecondsSinceProcessStart() {
     return script().processAgeMs;
 }
 
+bool stopSignalled() {
+    return script().stopSignalled;
+}
+
 HANDLE GetCurrentProcess() {
     record("GetCurrentProcess", {});
     return theProcess;

@@ -95,7 +95,8 @@ struct Script {
     std::deque<std::int64_t> counterValues;
     std::int64_t counter = 0;
     std::int64_t counterStep = 0;
-    double processAgeMs = 250;  // what millisecondsSinceProcessStart returns
+    double processAgeMs = 250;   // what millisecondsSinceProcessStart returns
+    bool stopSignalled = false;  // what stopSignalled returns
     DWORD_PTR processAffinityMask = 0xC;
     DWORD_PTR systemAffinityMask = 0xF;
     DWORD_PTR threadAffinityMask = 0;  // the last mask set

@@ -40,6 +40,11 @@ double millisecondsSinceProcessStart() {
     return emscripten_get_now();
 }
 
+// A page is closed, never signalled.
+bool stopSignalled() {
+    return false;
+}
+
 HANDLE GetCurrentProcess() {
     return CURRENT_PROCESS;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "picture_comparison.h"
+#include "picture_measures.h"
 #include "vantorel_session.h"
 
 namespace {
@@ -165,3 +166,40 @@ INSTANTIATE_TEST_SUITE_P(Journals, GoldenPictures,
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+// The benchmark tour measures the drawing of the floor, so the floor fills most of every frame
+// of it: in every 12th frame, at least half of the picture below the overlay's text is floor.
+TEST_F(Replay, TheBenchmarkTourShowsTheFloorOverAtLeastHalfOfEveryFrameBelowTheText) {
+    constexpr int EVERY = 12;
+    constexpr int UP_TO = 1200;  // past the tour's end, which saves nothing
+    std::vector<std::string> screenshots;
+    for (int frame = 1; frame <= UP_TO; frame += EVERY) {
+        screenshots.push_back("--screenshot=" + std::to_string(frame) + ":tour-" +
+                              std::to_string(frame) + ".png");
+    }
+    // An absolute journal path stands for itself beside the test journals' folder.
+    ASSERT_TRUE(replay(VANTOREL_TOUR_JOURNAL, screenshots));
+    int pictures = 0;
+    double smallest = 1;
+    double total = 0;
+    for (int frame = 1; frame <= UP_TO; frame += EVERY) {
+        const std::optional<Picture> picture =
+            Picture::readPng((folder_ / ("tour-" + std::to_string(frame) + ".png")).string());
+        if (!picture) {
+            break;
+        }
+        ++pictures;
+        const std::optional<Rect> text = yellowBounds(*picture);
+        ASSERT_TRUE(text) << "frame " << frame << " shows no overlay";
+        const Rect below{0, text->y + text->height, picture->width(),
+                         picture->height() - text->y - text->height};
+        const double floor = 1 - shareOf(*picture, below, isSky);
+        smallest = std::min(smallest, floor);
+        total += floor;
+        EXPECT_GE(floor, 0.5) << "frame " << frame << ": " << floor * 100
+                              << "% of the picture below the text is floor";
+    }
+    EXPECT_GE(pictures, 40) << "the tour is shorter than expected";
+    std::cout << pictures << " frames; floor below the text: at least " << smallest * 100 << "%, "
+              << total / std::max(pictures, 1) * 100 << "% on average\n";
+}

@@ -12,7 +12,8 @@
 #include <string>
 
 // Starts writing a new journal at path (an existing file is replaced). False, with one line
-// for the user in problem, when the file cannot be made.
+// for the user in problem, when the file cannot be made or written (a full disk); no file is
+// then left at path.
 bool startJournalRecording(const std::string& path, std::string& problem);
 
 // Reads the journal at path through and from now on takes every read from it. When it runs

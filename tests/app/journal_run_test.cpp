@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Zlib
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -258,6 +260,26 @@ TEST(JournalRun, FilesThatCannotBeUsedAreRefusedWithTheirReason) {
     }
     EXPECT_FALSE(startJournalRecording("/nonexistent/a.vtj", problem));
     EXPECT_EQ(problem, "cannot make the journal /nonexistent/a.vtj: No such file or directory");
+}
+
+// A disk that takes nothing more, here a file size limit of 0: the journal's start fails at its
+// header and leaves no empty file behind.
+TEST(JournalRun, ARecordingThatCannotBeWrittenLeavesNoFile) {
+    const std::string journal = temporaryPath("full-disk.vtj");
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit nothing = {0, 0};
+        setrlimit(RLIMIT_FSIZE, &nothing);
+        std::string problem;
+        const bool started = startJournalRecording(journal, problem);
+        const bool named = problem == "cannot write the journal " + journal + ": File too large";
+        _exit(!started && named ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(std::filesystem::exists(journal));
 }
 
 // Journals recorded from real input on the native backend, each with the camera its native

@@ -3,6 +3,7 @@
 // reads pass.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -60,6 +61,21 @@ void stopRecording(const char* why) {
                  recording.path.c_str(), why);
     std::fclose(recording.file);
     session().recording.reset();
+}
+
+// Closes a journal whose start failed, and removes the file the start made (or emptied), so a
+// refused recording leaves nothing behind; only a regular file that the path itself names, so
+// that a device or a link given as the journal is never removed.
+void discardUnstarted(std::FILE* file, const std::string& path) {
+    struct stat opened = {};
+    struct stat named = {};
+    const bool made = fstat(fileno(file), &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
+                      S_ISREG(opened.st_mode) && opened.st_dev == named.st_dev &&
+                      opened.st_ino == named.st_ino;
+    std::fclose(file);
+    if (made) {
+        unlink(path.c_str());
+    }
 }
 
 // Writes out what the encoder holds: called at the end of every pass, so the file always
@@ -372,7 +388,7 @@ bool startJournalRecording(const std::string& path, std::string& problem) {
     if (std::fwrite(header.data(), 1, header.size(), file) != header.size() ||
         std::fflush(file) != 0) {
         problem = "cannot write the journal " + path + ": " + reasonOf(errno);
-        std::fclose(file);
+        discardUnstarted(file, path);
         return false;
     }
     header.clear();

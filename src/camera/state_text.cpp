@@ -2,9 +2,10 @@
 // The camera's state as lines of text: a name, then its numbers in the shortest form that
 // reads back to the same float.
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
+#include <cstdint>
 #include <iomanip>
 #include <locale>
 #include <optional>
@@ -39,7 +40,7 @@ bool readNumber(std::string_view text, float& value) {
 }
 
 bool sameBits(float a, float b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
 // The fewest digits that read back as the same float, sign of zero included: 0.3 rather than

@@ -2,8 +2,9 @@
 // Setting the orientation, taking and giving back the state, its text, and lookAt with an up.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <string>
 
 #include "camera_checks.h"
@@ -25,14 +26,22 @@ vantorel::Camera wanderedCamera(vantorel::CameraBehavior behavior) {
     return cam;
 }
 
+bool sameBits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+bool sameBits(const vantorel::Vector3& a, const vantorel::Vector3& b) {
+    return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z);
+}
+
 bool sameBits(const State& a, const State& b) {
-    return std::memcmp(&a.position, &b.position, sizeof a.position) == 0 &&
-           std::memcmp(&a.orientation, &b.orientation, sizeof a.orientation) == 0 &&
-           a.behavior == b.behavior &&
-           std::memcmp(&a.velocity, &b.velocity, sizeof a.velocity) == 0 &&
-           std::memcmp(&a.accumulatedPitchDegrees, &b.accumulatedPitchDegrees, sizeof(float)) ==
-               0 &&
-           std::memcmp(&a.orbitDistance, &b.orbitDistance, sizeof(float)) == 0;
+    const auto& p = a.orientation;
+    const auto& q = b.orientation;
+    return sameBits(a.position, b.position) && sameBits(p.x, q.x) && sameBits(p.y, q.y) &&
+           sameBits(p.z, q.z) && sameBits(p.w, q.w) && a.behavior == b.behavior &&
+           sameBits(a.velocity, b.velocity) &&
+           sameBits(a.accumulatedPitchDegrees, b.accumulatedPitchDegrees) &&
+           sameBits(a.orbitDistance, b.orbitDistance);
 }
 
 constexpr vantorel::CameraBehavior BEHAVIORS[] = {vantorel::FirstPerson, vantorel::Flight,

@@ -57,7 +57,9 @@ holds "$camera" ./usr/include/vantorel/camera.h ./usr/include/vantorel/math.h \
     "./usr/lib/$multiarch/cmake/VantorelCamera/VantorelCameraConfig.cmake" \
     "./usr/lib/$multiarch/pkgconfig/vantorel-camera.pc" \
     ./usr/share/doc/libvantorel-camera-dev/copyright \
-    ./usr/share/doc/libvantorel-camera-dev/camera.md.gz
+    ./usr/share/doc/libvantorel-camera-dev/camera.md.gz \
+    ./usr/share/doc/libvantorel-camera-dev/html/index.html \
+    ./usr/share/doc-base/libvantorel-camera-dev.libvantorel-camera-dev
 
 # A program of someone else's finds the camera in the unpacked development package, through
 # CMake's search of the multiarch library folder, and runs.

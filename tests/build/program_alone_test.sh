@@ -3,13 +3,14 @@
 # BUILD_TESTING=OFF, CMake's usual switch, configures without GoogleTest or Google Benchmark to
 # be found, and its build compiles the program and the camera package alone: no test,
 # benchmark or tool.
-#   program_alone_test.sh SOURCE_DIR BINARY_DIR GENERATOR
+#   program_alone_test.sh SOURCE_DIR BINARY_DIR
 set -euo pipefail
 tree="$1" binary="$2"
-cmake --fresh --no-warn-unused-cli -S "$tree" -B "$binary" -G "$3" -DBUILD_TESTING=OFF \
+cmake --fresh --no-warn-unused-cli -S "$tree" -B "$binary" -G Ninja -DBUILD_TESTING=OFF \
     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
 
-commands="$(cmake --build "$binary" -- -t commands all)"
+# Ninja lists every command that building all would run.
+commands="$(ninja -C "$binary" -t commands all)"
 failures=0
 beyond="$(grep -oE "$tree/(tests|bench|tools|examples)/[^ ]+\.cpp" <<<"$commands" | sort -u)" || true
 if [ -n "$beyond" ]; then

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: Zlib
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "vantorel_session.h"
 #include "waiting.h"
@@ -47,6 +51,36 @@ TEST_F(KeyTapTest, AltEnterWithAltLetGoBeforeTheNextFrameSwitchesToFullScreen) {
     xdotool(
         {"keydown", "Alt_L", "sleep", "0.3", "key", "--delay", "0", "Return", "keyup", "Alt_L"});
     EXPECT_TRUE(waitForWindowArea({0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}));
+}
+
+// Ten taps of + 50 ms apart at six frames a second come three to a frame: each is one step of
+// the rotation speed all the same, shown in the frames after (every other one, since a press
+// reads as down after a read that showed the key up), and written to the settings as 0.4.
+TEST_F(KeyTapTest, TenQuickTapsOfOneKeyAtSixFramesASecondGiveTenCommands) {
+    startProgram(VANTOREL_PROGRAM, folder_, {"--max-fps=6"});
+    ASSERT_TRUE(waitForFirstFrame());
+    std::vector<std::string> taps = {"key", "--delay", "50"};
+    taps.insert(taps.end(), 10, "plus");
+    xdotool(taps);
+    const std::filesystem::path settings = folder_ / "config-home" / "vantorel" / "settings.ini";
+    const auto rotationSpeed = [&] {
+        std::ifstream in(settings);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.starts_with("rotation_speed = ")) {
+                return line;
+            }
+        }
+        return std::string("no rotation_speed line");
+    };
+    EXPECT_TRUE(waitUntil("ten steps of the rotation speed", [&] {
+        const std::string line = rotationSpeed();
+        return line == "rotation_speed = 0.4" ? std::string() : line;
+    }));
+    program_->signal(SIGTERM);
+    const std::optional<ExitStatus> status = program_->waitForExit(WAIT_GUARD);
+    ASSERT_TRUE(status && status->succeeded()) << (status ? describe(*status) : "still running");
+    EXPECT_EQ(rotationSpeed(), "rotation_speed = 0.4");
 }
 
 }  // namespace

@@ -46,10 +46,28 @@ std::vector<std::string> run(const std::string& steps) {
     return reads;
 }
 
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) {
+        all += text;
+    }
+    return all;
+}
+
+// What the reads show of presses waiting in turn: down, then up before the next one, since a
+// press reaches the reader as a read that shows the key down after one that showed it up.
+std::vector<std::string> shownInTurn(const std::string& letter, int presses) {
+    std::vector<std::string> reads;
+    for (int i = 0; i < presses; ++i) {
+        reads.insert(reads.end(), {letter, ""});
+    }
+    return reads;
+}
+
 TEST(PressLatches, EveryPressShowsAsOneEdgeAndEveryChordWhole) {
     const struct {
         const char* name;
-        const char* steps;
+        std::string steps;
         std::vector<std::string> reads;
     } cases[] = {
         {"a held key", "A+ | | A- | |", {"A", "A", "", ""}},
@@ -67,6 +85,20 @@ TEST(PressLatches, EveryPressShowsAsOneEdgeAndEveryChordWhole) {
         {"a press the reads showed, a later one held", "A+ E+ | E- | A- |", {"AE", "A", ""}},
         {"after acquiring, only later presses show", "H+ H- A+ E+ A- ^ | |", {"E", "E"}},
         {"acquiring again forgets the unread presses", "| H+ ^ H- | H+ |", {"", "", "H"}},
+        // Ten quick taps of one key: those beyond one a read carry to the reads after.
+        {"ten taps between two reads", repeated("H+ H- ", 10) + repeated("| ", 21),
+         [] {
+             std::vector<std::string> reads = shownInTurn("H", 10);
+             reads.push_back("");
+             return reads;
+         }()},
+        {"ten taps, two or three between reads, faster than the reads show them",
+         "H+ H- H+ H- | H+ H- H+ H- H+ H- | H+ H- H+ H- | H+ H- H+ | H- H+ H- " +
+             repeated("| ", 16),
+         shownInTurn("H", 10)},
+        {"taps carried while another key is tapped",
+         "H+ H- H+ H- E+ E- | H+ H- | | | | |",
+         {"EH", "", "H", "", "H", ""}},
     };
     for (const auto& entry : cases) {
         EXPECT_EQ(run(entry.steps), entry.reads) << entry.name << ": " << entry.steps;

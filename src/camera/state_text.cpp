@@ -2,10 +2,10 @@
 // The camera's state as lines of text: a name, then its numbers in the shortest form that
 // reads back to the same float.
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iomanip>
 #include <locale>
 #include <optional>
@@ -39,8 +39,15 @@ bool readNumber(std::string_view text, float& value) {
            std::isfinite(value);
 }
 
+// By memcpy, not std::bit_cast, which the web's C++ library lacks.
+std::uint32_t bitsOf(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 bool sameBits(float a, float b) {
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+    return bitsOf(a) == bitsOf(b);
 }
 
 // The fewest digits that read back as the same float, sign of zero included: 0.3 rather than

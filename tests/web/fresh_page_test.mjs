@@ -9,7 +9,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import process from 'node:process';
-import { DEADLINE_MS, servePage, launchBrowser } from './page_tools.mjs';
+import { DEADLINE_MS, servePage, launchBrowser, canvasPicture, waitForPicture, yellowBounds,
+         floorTop } from './page_tools.mjs';
 
 const PAGE_FOLDER = path.resolve(process.argv[2] ?? 'build/web');
 const NATIVE_PROGRAM = path.resolve(process.argv[3] ?? 'build/default/src/app/vantorel');
@@ -192,6 +193,79 @@ test('the stored settings are read and checked as the file\'s; ?defaults ignores
   if (defaults.console.some(line => warning.test(line))) {
     throw new Error('?defaults read the stored settings');
   }
+});
+
+// Where the floor meets the sky, in columns right of the overlay's text: walking forward
+// brings the far edges nearer, lower in the picture.
+const horizon = image => [5, 6, 7].map(eighth => floorTop(image, Math.floor(image.width * eighth / 8)));
+const nearer = before => image => {
+  const now = horizon(image);
+  return now.some((row, i) => row === null || row > before[i] + 8) ? '' :
+    `floor edges at rows ${now}, were at ${before}`;
+};
+// How much of the floor's lowest eighth a turn of the camera changed; a camera at rest draws
+// it the same every frame.
+const changedShare = (before, image) => {
+  let changed = 0, count = 0;
+  for (let y = Math.floor(image.height * 7 / 8); y < image.height; ++y) {
+    for (let x = 0; x < image.width; ++x, ++count) {
+      const [a, b] = [before.at(x, y), image.at(x, y)];
+      changed += Math.max(Math.abs(a.r - b.r), Math.abs(a.g - b.g), Math.abs(a.b - b.b)) > 40;
+    }
+  }
+  return changed / count;
+};
+const startedPicture = async visit => {
+  await visit.until('frames', () => (Module.presentedFrames | 0) >= 3);
+  return canvasPicture(visit.page);
+};
+
+// A stand-in for the browser's controllers: window.pads, each shaped as the Gamepad API's.
+const stubGamepads = page => page.evaluateOnNewDocument(() => {
+  const button = () => ({ pressed: false, touched: false, value: 0 });
+  window.pads = [{ id: 'stub pad', index: 0, connected: true, mapping: 'standard',
+                   timestamp: 0, axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, button) }];
+  navigator.getGamepads = () => window.pads;
+});
+
+test('a controller\'s left stick moves the camera and its buttons give the key commands',
+     async (open) => {
+  const visit = await open('?defaults', stubGamepads);
+  const before = await startedPicture(visit);
+  const statistics = yellowBounds(before);
+  // Y: the help, whose text is larger than the statistics.
+  await visit.page.evaluate(() => { window.pads[0].buttons[3].pressed = true; });
+  await waitForPicture(visit.page, 'the help', image => {
+    const text = yellowBounds(image);
+    return text && text.height > statistics.height * 4 / 3 ? '' : `yellow text ${JSON.stringify(text)}`;
+  });
+  // Pushed away from the user, the stick's y is -1 in the browser's sense.
+  await visit.page.evaluate(() => { window.pads[0].axes[1] = -1; });
+  await waitForPicture(visit.page, 'the floor coming nearer', nearer(horizon(before)));
+});
+
+// The first finger's drag turns the camera; a second finger held moves it forward.
+test('a finger dragged on the canvas turns the camera, a second one held moves it',
+     async (open) => {
+  const visit = await open('?defaults');
+  const before = await startedPicture(visit);
+  const box = await (await visit.page.$('#canvas')).boundingBox();
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  const look = await visit.page.touchscreen.touchStart(x, y);
+  for (let step = 1; step <= 10; ++step) {
+    await look.move(x + step * 20, y);
+    await visit.until('a frame', n => (Module.presentedFrames | 0) > n,
+                      await visit.presentedFrames());
+  }
+  const turned = await waitForPicture(visit.page, 'the view turned', image => {
+    const share = changedShare(before, image);
+    return share > 0.1 ? '' : `${(share * 100).toFixed(0)} % of the floor's foot changed`;
+  });
+  const forward = await visit.page.touchscreen.touchStart(x - 100, y);
+  await waitForPicture(visit.page, 'the floor coming nearer', nearer(horizon(turned)));
+  await forward.end();
+  await look.end();
 });
 
 async function main() {

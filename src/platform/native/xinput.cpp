@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "platform/common/gamepad_state.h"
 #include "platform/journal/hooks.h"
 #include "platform/native/backend.h"
 #include "platform/xinput.h"
@@ -113,12 +114,6 @@ XINPUT_GAMEPAD readGamepad(NativeController& slot) {
     return pad;
 }
 
-bool sameGamepad(const XINPUT_GAMEPAD& a, const XINPUT_GAMEPAD& b) {
-    return a.wButtons == b.wButtons && a.bLeftTrigger == b.bLeftTrigger &&
-           a.bRightTrigger == b.bRightTrigger && a.sThumbLX == b.sThumbLX &&
-           a.sThumbLY == b.sThumbLY && a.sThumbRX == b.sThumbRX && a.sThumbRY == b.sThumbRY;
-}
-
 DWORD readSlot(DWORD userIndex, XINPUT_STATE* state) {
     NativeBackend* backend = nativeBackend();
     if (backend == nullptr || userIndex >= XUSER_MAX_COUNT || state == nullptr ||
@@ -130,13 +125,8 @@ DWORD readSlot(DWORD userIndex, XINPUT_STATE* state) {
     if (slot.controller == nullptr) {
         return ERROR_DEVICE_NOT_CONNECTED;
     }
-    XINPUT_STATE& last = slot.lastState;
-    const XINPUT_GAMEPAD pad = readGamepad(slot);
-    if (!sameGamepad(pad, last.Gamepad)) {
-        last.Gamepad = pad;
-        ++last.dwPacketNumber;
-    }
-    *state = last;
+    takeGamepadRead(slot.lastState, readGamepad(slot));
+    *state = slot.lastState;
     return ERROR_SUCCESS;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/common/key_table.h"
+#include "platform/web/touch.h"
 
 static WebBackend* state = nullptr;
 
@@ -282,6 +283,7 @@ static void listen(bool on) {
                                              on ? onContextLost : nullptr);
     emscripten_set_webglcontextrestored_callback(CANVAS_TARGET, nullptr, EM_FALSE,
                                                  on ? onContextRestored : nullptr);
+    listenToTouches(on);
 }
 
 WebBackend* webBackend() {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Zlib
 // The keyboard and mouse under the shared DirectInput devices, in the page: the keys and
 // buttons the page's events report (the shared device adds the presses since the last read),
-// and the pointer lock's relative motion. An exclusive mouse
-// needs the pointer locked (the page asks on the first click); losing the lock loses the
-// device, as losing the focus does.
+// and the relative motion of the pointer lock or of a finger on the canvas. An exclusive mouse
+// needs the pointer locked (the page asks on the first click) or the canvas touched; losing
+// the lock loses the device, as losing the focus does.
 
 #include <cstring>
 #include <memory>
@@ -11,6 +11,7 @@
 #include "platform/common/input_reader.h"
 #include "platform/directinput.h"
 #include "platform/web/backend.h"
+#include "platform/web/touch.h"
 
 namespace {
 
@@ -32,7 +33,9 @@ class WebKeyboard final : public InputReader {
 
 class WebMouse final : public InputReader {
   public:
-    bool mayAcquire(bool exclusive) override { return !exclusive || webBackend()->pointerLocked; }
+    bool mayAcquire(bool exclusive) override {
+        return !exclusive || webBackend()->pointerLocked || touchesTaken();
+    }
 
     void start(bool exclusive) override {
         WebBackend& backend = *webBackend();

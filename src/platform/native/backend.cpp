@@ -16,8 +16,7 @@
 #include "platform/native/display_probe.h"
 #include "platform/native/scan_codes.h"
 #include "platform/native/size_limits.h"
-#include "platform/native/start_up_heap.h"
-#include "platform/native/warm_up.h"
+#include "platform/native/start_up.h"
 
 static NativeBackend* state = nullptr;
 // Outlives the backend: the program asks after its window system has stopped.
@@ -94,7 +93,6 @@ static void ignoreBrokenPipes() {
 
 static bool startVideo() {
     ignoreBrokenPipes();
-    mapLargeBlocksApart();
     // The program closes its window itself, and decides itself when to minimise it.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -103,10 +101,13 @@ static bool startVideo() {
     // that activates it), and the button then reads as up for as long as it is held.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     leaveOutUnreachableWayland();
-    startWarmUp();
+    if (!beginStartUp()) {
+        return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "Vantorel: cannot start the video subsystem: %s\n", SDL_GetError());
-        finishWarmUp();
+        endStartUp();
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -116,8 +117,8 @@ static bool startVideo() {
                      "(SDL chose its \"%s\" video driver, which shows nothing; set "
                      "SDL_VIDEODRIVER=%s to run on it anyway.)\n",
                      describeMissingDisplay().c_str(), driver, driver);
-        finishWarmUp();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        endStartUp();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
     }
     return true;
@@ -284,7 +285,7 @@ void stopWindowSystem() {
     }
     delete state;
     state = nullptr;
-    finishWarmUp();
+    endStartUp();
     SDL_Quit();
 }
 

@@ -3,7 +3,6 @@
 
 #include "platform/native/gl_context.h"
 #include "platform/native/size_limits.h"
-#include "platform/native/start_up_heap.h"
 
 // Without robustness a context can never be reset under the program.
 static GLenum graphicsResetStatus() {
@@ -106,8 +105,4 @@ bool NativeDevice::presentationSize(int& width, int& height) {
 
 void NativeDevice::swapBuffers() {
     SDL_GL_SwapWindow(window_.sdlWindow);
-    if (!firstFrameShown_) {
-        firstFrameShown_ = true;
-        keepLargeBlocksInHeap();
-    }
 }

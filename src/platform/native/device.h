@@ -45,7 +45,6 @@ class NativeDevice final : public GlDevice {
 
     NativeWindow& window_;
     SDL_GLContext context_;
-    bool firstFrameShown_ = false;
 };
 
 // The native device behind a device interface, or null when it is another kind.

@@ -10,7 +10,6 @@
 #include "platform/native/backend.h"
 #include "platform/native/device.h"
 #include "platform/native/gl_context.h"
-#include "platform/native/warm_up.h"
 
 // A context costs as much to make as the device's own would: read on the program's window,
 // where there is one, the counts come from a context that the first device there then draws
@@ -30,7 +29,6 @@ static SDL_GLContext adapterContext(NativeBackend& backend, SDL_Window*& window)
         return nullptr;
     }
     SDL_GLContext context = createCoreContext(window);
-    releaseWarmGlDriver();
     if (programWindow) {
         backend.adapterContext = context;
     }

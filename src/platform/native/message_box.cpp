@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: Zlib
 // Message boxes: SDL's when there is a display to show one on, and always the box's text on
-// stderr, whole and followed by the reasons the failed loads left, so a terminal, a log or a
-// test sees it too. The box shows those reasons under its text as well, with the folders
-// searched for a data file found nowhere and what to do, since a program started from a menu
-// has no terminal.
+// stderr, followed by the reasons the failed loads left, so a terminal, a log or a test sees it
+// too: whole, but for a compiler's log, whose first errors stand there for the rest. The box
+// shows those reasons under its text as well, with the folders searched for a data file found
+// nowhere and what to do, since a program started from a menu has no terminal.
 
 #include <SDL.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +18,7 @@
 #include <string>
 
 #include "platform/native/backend.h"
-#include "platform/native/warm_up.h"
+#include "platform/native/start_up.h"
 #include "platform/readers/message_text.h"
 #include "platform/window.h"
 
@@ -61,18 +65,46 @@ class DefaultTerminationSignals {
     struct sigaction saved_[std::size(SIGNALS)] = {};
 };
 
-// SDL shows the box from a process forked from this one, which must not start with a lock
-// that the warm-up thread held at the fork: the thread is let finish first.
+// SDL shows the box from a process it forks (on X11 the fork itself, on Wayland zenity, which
+// the fork runs). That process must end with the program, however the program ends, killed
+// included: while a box is asked for, a process forked from this one is killed when its parent
+// dies, or ends at once when the parent is already gone.
+static std::atomic<pid_t> boxParent = 0;
+
+static void tieBoxToParent() {
+    const pid_t parent = boxParent.load();
+    if (parent == 0) {
+        return;
+    }
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+        _exit(1);
+    }
+}
+
+class BoxTiedToProgram {
+  public:
+    BoxTiedToProgram() {
+        static const bool registered = pthread_atfork(nullptr, nullptr, tieBoxToParent) == 0;
+        boxParent = registered ? getpid() : 0;
+    }
+    ~BoxTiedToProgram() { boxParent = 0; }
+    BoxTiedToProgram(const BoxTiedToProgram&) = delete;
+    BoxTiedToProgram& operator=(const BoxTiedToProgram&) = delete;
+};
+
+// The box's process must not start with a lock that a start-up thread held at the fork: the
+// start-up is ended first.
 static bool showBox(UINT type, const char* caption, const char* text, HWND owner) {
-    finishWarmUp();
+    endStartUp();
     DefaultTerminationSignals interruptible;
+    const BoxTiedToProgram tied;
     return SDL_ShowSimpleMessageBox(boxFlags(type), caption, text, ownerWindow(owner)) == 0;
 }
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const char* shownText = text != nullptr ? text : "";
     const char* shownCaption = caption != nullptr ? caption : "Error";
-    const bool printed = std::fprintf(stderr, "%s\n", shownText) > 0;
+    const bool printed = std::fprintf(stderr, "%s\n", boundedErrorLog(shownText).c_str()) > 0;
     const std::string details = failureDetails();
     writeFailureReasons();
     std::fflush(stderr);

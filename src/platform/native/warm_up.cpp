@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Zlib
 #include "platform/native/warm_up.h"
 
+#include "platform/native/start_up.h"
+
 #include <dlfcn.h>
 #include <strings.h>
 
@@ -141,20 +143,15 @@ void startWarmUp() {
     }
 }
 
-void releaseWarmGlDriver() {
-    if (!warmUp) {
-        return;
-    }
-    const std::lock_guard lock(warmUp->mutex);
-    warmUp->driverHeld = true;
-    warmUp->changed.notify_all();
-}
-
 void finishWarmUp() {
     if (!warmUp) {
         return;
     }
-    releaseWarmGlDriver();
+    {
+        const std::lock_guard lock(warmUp->mutex);
+        warmUp->driverHeld = true;
+        warmUp->changed.notify_all();
+    }
     warmUp->thread.join();
     if (!warmUp->fontConfigTaken) {
         FcConfig* untaken = warmUp->fontConfig.get();

@@ -3,7 +3,8 @@
 
 // Start-up work that does not depend on what the program will ask for, done on a thread of its
 // own while the main thread starts SDL and makes the window: loading the X server's GL driver
-// and fontconfig's configuration. Native-internal; main-thread calls.
+// and fontconfig's configuration. Part of the start-up (start_up.h), which alone calls these;
+// main-thread calls. The configuration is taken through takeWarmFontConfig (start_up.h).
 //
 // The driver is loaded through a display connection of the thread's own, so that SDL's first
 // GL call finds the library it loads for the same screen already mapped and set up. The thread
@@ -15,11 +16,6 @@
 
 // Starts the thread, unless it runs already.
 void startWarmUp();
-// The program's GL context now holds the driver: the thread may let its connection go.
-void releaseWarmGlDriver();
-// Lets the connection go, waits for the thread, and frees a configuration nobody took.
+// Lets the connection go (the program's GL context holds the driver by now, if it has one),
+// waits for the thread, and frees a configuration nobody took.
 void finishWarmUp();
-
-// The configuration the thread loaded, once it is loaded, handed over once to the caller, who
-// frees it; null when there is none to take.
-FcConfig* takeWarmFontConfig();

@@ -12,6 +12,7 @@
 #include "platform/native/backend.h"
 #include "platform/native/first_buffer.h"
 #include "platform/native/scan_codes.h"
+#include "platform/native/start_up.h"
 #include "platform/native/window_icon.h"
 
 // The visual is chosen when the window is made: a double-buffered RGB one, since the device
@@ -134,6 +135,7 @@ void NativeBackend::revealWindow() {
     SDL_ShowWindow(window.sdlWindow);
     if (!wasShown) {
         presentFirstBuffer(window);
+        endStartUp();
     }
 }
 

@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +25,7 @@
 
 #include "child_process.h"
 #include "platform/window.h"
+#include "waiting.h"
 
 namespace {
 
@@ -168,18 +174,26 @@ std::optional<bool> readSetup(int connection) {
 }
 
 // Answers one client as an X server that refuses it: it reads the whole connection setup, then
-// replies "failed" with a reason and hangs up.
-bool refuse(int connection) {
+// replies "failed" with the reason and hangs up.
+bool refuse(int connection, const std::string& reason) {
     const std::optional<bool> bigEndian = readSetup(connection);
     if (!bigEndian) {
         return false;
     }
-    const std::string reason = "No protocol specified";
     Answer reply(*bigEndian);
     reply.number(0, 1).number(reason.size(), 1).number(11, 2).number(0, 2);
     reply.number(padded(reason.size()) / 4, 2).text(reason);
     reply.send(connection);
     return false;
+}
+
+// What Xorg says to a client that brought no cookie where one is needed.
+bool refuseWithoutCookie(int connection) {
+    return refuse(connection, "No protocol specified\n");
+}
+
+bool refuseAsFull(int connection) {
+    return refuse(connection, "Maximum number of clients reached");
 }
 
 // Answers one client as an X server that lets it in, with one 640 x 480 screen of 24-bit true
@@ -218,24 +232,46 @@ bool acceptThenStopReading(int connection) {
     return true;  // a connection closed at once would show the client its end before it writes
 }
 
-// An X server of the test's own on an unused display, answering each client with answer, which
-// tells whether to keep the connection open until the server ends.
-class FakeXServer {
+// Never answers, and keeps the connection open until the server ends.
+bool neverAnswer(int) {
+    return true;
+}
+
+bool hangUpAtOnce(int) {
+    return false;
+}
+
+// Answers as a web server would, whatever it was sent, and keeps the connection open.
+bool answerInAnotherProtocol(int connection) {
+    const std::string answer = "HTTP/1.1 400 Bad Request\r\n\r\n";
+    ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+    return true;
+}
+
+// Where a fake server listens: an X display's local socket, its TCP port on the loopback
+// address, or a Wayland socket in a folder of the test's.
+enum class Listening { XLocal, XTcp, Wayland };
+
+// A display server of the test's own on an unused display, answering each client with answer,
+// which tells whether to keep the connection open until the server ends.
+class FakeServer {
   public:
-    explicit FakeXServer(bool (*answer)(int connection)) : display_(unusedDisplay()) {
-        const std::string path = "/tmp/.X11-unix/X" + display_.substr(1);
-        listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address = {};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path + 1, path.data(), path.size());
-        const auto length =
-            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
-        listening_ = listener_ >= 0 &&
-                     bind(listener_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-                     listen(listener_, 8) == 0;
+    explicit FakeServer(bool (*answer)(int connection), Listening where = Listening::XLocal)
+        : display_(unusedDisplay()) {
+        if (where == Listening::XTcp) {
+            listenOnTcp(6000 + std::stoi(display_.substr(1)));
+            display_ = "127.0.0.1" + display_;
+        } else if (where == Listening::Wayland) {
+            display_ = "/tmp/vantorel-wayland-" + std::to_string(getpid());
+            unlink(display_.c_str());
+            listenOnUnixSocket(display_, false);
+        } else {
+            listenOnUnixSocket("/tmp/.X11-unix/X" + display_.substr(1), true);
+        }
         if (listening_) {
             server_ = std::thread([this, answer] {
                 for (int connection = 0; (connection = accept(listener_, nullptr, nullptr)) >= 0;) {
+                    ++connections_;
                     if (answer(connection)) {
                         kept_.push_back(connection);
                     } else {
@@ -245,7 +281,7 @@ class FakeXServer {
             });
         }
     }
-    ~FakeXServer() {
+    ~FakeServer() {
         shutdown(listener_, SHUT_RDWR);
         if (server_.joinable()) {
             server_.join();
@@ -254,34 +290,146 @@ class FakeXServer {
             close(connection);
         }
         close(listener_);
+        if (display_.front() == '/') {
+            unlink(display_.c_str());
+        }
     }
-    FakeXServer(const FakeXServer&) = delete;
-    FakeXServer& operator=(const FakeXServer&) = delete;
+    FakeServer(const FakeServer&) = delete;
+    FakeServer& operator=(const FakeServer&) = delete;
 
     bool listening() const { return listening_; }
+    int connections() const { return connections_; }
+    // The DISPLAY, or for Wayland the WAYLAND_DISPLAY, that names it.
     const std::string& display() const { return display_; }
 
   private:
+    void listenOn(const sockaddr* address, socklen_t length) {
+        listening_ =
+            listener_ >= 0 && bind(listener_, address, length) == 0 && listen(listener_, 8) == 0;
+    }
+    void listenOnUnixSocket(const std::string& path, bool abstract) {
+        listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const std::size_t offset = abstract ? 1 : 0;
+        std::memcpy(address.sun_path + offset, path.data(), path.size());
+        listenOn(reinterpret_cast<sockaddr*>(&address),
+                 static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size()));
+    }
+    void listenOnTcp(int port) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        const int reuse = 1;
+        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        listenOn(reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    }
+
     std::string display_;
     int listener_ = -1;
     bool listening_ = false;
+    std::atomic<int> connections_ = 0;
     std::thread server_;
     std::vector<int> kept_;  // the server thread's alone until it is joined
 };
 
-TEST(DisplayCheck, AServerThatRefusesIsToldApartFromNone) {
-    const FakeXServer server(refuse);
+// The environment that points SDL at the fake server alone.
+std::vector<std::string> environmentFor(const FakeServer& server, Listening where) {
+    const bool wayland = where == Listening::Wayland;
+    std::vector<std::string> environment =
+        environmentWith("DISPLAY", wayland ? "" : server.display());
+    environment = environmentWith("WAYLAND_DISPLAY", wayland ? server.display() : "", environment);
+    return environmentWith("SDL_VIDEODRIVER", "", environment);
+}
+
+struct UnusableServer {
+    const char* name;
+    bool (*answer)(int connection);
+    Listening where;
+    const char* said;  // what stderr says after the display's name
+};
+
+// Servers that SDL's connection would wait on for ever, or stumble over: the program gives
+// up within a few seconds and says what it saw.
+const UnusableServer UNUSABLE_SERVERS[] = {
+    {"silent X server", neverAnswer, Listening::XLocal, " did not answer within 5 seconds"},
+    {"silent X server over TCP", neverAnswer, Listening::XTcp, " did not answer within 5 seconds"},
+    {"silent Wayland compositor", neverAnswer, Listening::Wayland,
+     " did not answer within 5 seconds"},
+    {"X server that hangs up", hangUpAtOnce, Listening::XLocal,
+     " closed the connection without answering"},
+    {"web server on an X display", answerInAnotherProtocol, Listening::XLocal,
+     " is not an X server: it sent \"HTTP/1.1\""},
+};
+
+TEST(DisplayCheck, AServerThatCannotBeUsedIsGivenUpOnWithWhatItDid) {
+    for (const UnusableServer& unusable : UNUSABLE_SERVERS) {
+        SCOPED_TRACE(unusable.name);
+        const FakeServer server(unusable.answer, unusable.where);
+        ASSERT_TRUE(server.listening());
+        const ForkedRun run = runForked(environmentFor(server, unusable.where), [] {
+            const WNDCLASSEXA windowClass = programClass();
+            return RegisterClassExA(&windowClass) == 0 ? 0 : 1;
+        });
+        ASSERT_TRUE(run.status) << "still waiting on the server after the guard";
+        EXPECT_TRUE(run.status->succeeded()) << describe(*run.status);
+        EXPECT_NE(run.errors.find(server.display() + unusable.said), std::string::npos)
+            << run.errors;
+    }
+}
+
+// Nothing is saved yet while the display is awaited: an interrupt or a termination ends the
+// program at once, as it would any other.
+TEST(DisplayCheck, ASignalEndsTheWaitForASilentServer) {
+    const FakeServer server(neverAnswer);
     ASSERT_TRUE(server.listening());
-    const std::string said = refusalWith("DISPLAY", server.display());
-    EXPECT_NE(said.find("the X server on display " + server.display() + " refused the connection"),
-              std::string::npos)
-        << said;
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        const int connectionsBefore = server.connections();
+        SpawnOptions options;
+        options.environment = environmentFor(server, Listening::XLocal);
+        ChildProcess program(options, [] {
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
+            const WNDCLASSEXA windowClass = programClass();
+            return RegisterClassExA(&windowClass) == 0 ? 0 : 1;
+        });
+        ASSERT_TRUE(waitFor("the program's connection",
+                            [&] { return server.connections() > connectionsBefore; }));
+        program.signal(signal);
+        const std::optional<ExitStatus> status = program.waitForExit(WAIT_GUARD);
+        ASSERT_TRUE(status) << "still waiting on the server after the guard";
+        EXPECT_TRUE(!status->exited && status->signal == signal) << describe(*status);
+    }
+}
+
+// The server's own reason is quoted; the advice about cookies comes only when it speaks of them.
+TEST(DisplayCheck, AServerThatRefusesIsQuotedAndToldApartFromNone) {
+    const struct {
+        bool (*answer)(int connection);
+        const char* reason;
+        bool aboutCookies;
+    } refusals[] = {{refuseWithoutCookie, "No protocol specified", true},
+                    {refuseAsFull, "Maximum number of clients reached", false}};
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.reason);
+        const FakeServer server(refusal.answer);
+        ASSERT_TRUE(server.listening());
+        const std::string said = refusalWith("DISPLAY", server.display());
+        EXPECT_NE(said.find("the X server on display " + server.display() +
+                            " refused the connection, saying \"" + refusal.reason + "\"."),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("XAUTHORITY") != std::string::npos, refusal.aboutCookies) << said;
+    }
 }
 
 // A lost connection ends the program with Xlib's message naming the display, not silently by
 // SIGPIPE.
 TEST(DisplayCheck, AServerThatHangsUpEndsTheProgramWithAMessage) {
-    const FakeXServer server(acceptThenStopReading);
+    const FakeServer server(acceptThenStopReading);
     ASSERT_TRUE(server.listening());
     std::vector<std::string> environment = environmentWith("DISPLAY", server.display());
     environment = environmentWith("WAYLAND_DISPLAY", "", environment);
@@ -333,4 +481,19 @@ TEST(DisplayCheck, MessageBoxWithoutADisplayPrintsItsTextAndReturns) {
     });
     EXPECT_EQ(run.output, "pressed OK\n");
     EXPECT_EQ(run.errors, "Application initialization failed!\n\nFailed to create font.\n");
+}
+
+// A compiler's log of many errors does not flood stderr: its first errors stand for the rest.
+TEST(DisplayCheck, MessageBoxWritesAtMostTwentyErrorsOfALogToStderr) {
+    const ForkedRun run = withoutDisplay("", [] {
+        std::string text = "Application initialization failed!\n\n";
+        for (int line = 1; line <= 100; ++line) {
+            text += "normal_mapping.fx(" + std::to_string(line) + "): error: unknown name\n";
+        }
+        MessageBoxA(nullptr, text.c_str(), "Error", MB_ICONERROR);
+        return 0;
+    });
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 2 + 20 + 1) << run.errors;
+    EXPECT_NE(run.errors.find("(20): error"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("\nand 80 more errors\n"), std::string::npos) << run.errors;
 }

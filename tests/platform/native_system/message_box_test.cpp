@@ -7,8 +7,13 @@
 #include <signal.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "platform/window.h"
@@ -32,6 +37,47 @@ int showBox() {
     return 0;
 }
 
+// A process's state and parent, from its stat line: after the command's name in parentheses
+// (which may itself hold spaces and parentheses).
+struct ProcessState {
+    char state = 0;
+    pid_t parent = 0;
+};
+
+std::optional<ProcessState> processState(const std::filesystem::path& folder) {
+    std::ifstream stat(folder / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t nameEnd = line.rfind(')');
+    ProcessState found;
+    if (nameEnd == std::string::npos ||
+        !(std::istringstream(line.substr(nameEnd + 1)) >> found.state >> found.parent)) {
+        return std::nullopt;
+    }
+    return found;
+}
+
+std::vector<pid_t> childrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const std::optional<ProcessState> found = processState(entry.path());
+        if (found && found->parent == parent) {
+            children.push_back(std::stoi(name));
+        }
+    }
+    return children;
+}
+
+// Gone, or a zombie that only waits to be reaped by whoever adopted it.
+bool hasEnded(pid_t process) {
+    const std::optional<ProcessState> found = processState("/proc/" + std::to_string(process));
+    return !found || found->state == 'Z';
+}
+
 }  // namespace
 
 TEST(ErrorBox, AnInterruptOrATerminationEndsTheProgramWhileTheBoxWaits) {
@@ -51,5 +97,25 @@ TEST(ErrorBox, AnInterruptOrATerminationEndsTheProgramWhileTheBoxWaits) {
         ASSERT_TRUE(status) << "the program still waited for its box " << WAIT_GUARD.count()
                             << " s after the signal";
         EXPECT_TRUE(!status->exited && status->signal == signal) << describe(*status);
+    }
+}
+
+// Killed alone, however it is killed, the program takes the box's process with it.
+TEST(ErrorBox, TheBoxsProcessEndsWithTheProgramHoweverItEnds) {
+    const XDisplay x;
+    for (int signal : {SIGTERM, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        SpawnOptions options;
+        options.environment = currentEnvironment();
+        options.inheritOutput = true;
+        ChildProcess program(options, showBox);
+        ASSERT_TRUE(waitFor("the box", [&] { return x.findWindow(BOX_CAPTION).has_value(); }));
+        const std::vector<pid_t> boxProcesses = childrenOf(program.pid());
+        ASSERT_EQ(boxProcesses.size(), 1u) << "the box's process";
+        kill(program.pid(), signal);
+        ASSERT_TRUE(program.waitForExit(WAIT_GUARD)) << "the program outlived the signal";
+        EXPECT_TRUE(waitFor("the box's process to end", [&] { return hasEnded(boxProcesses[0]); }));
+        EXPECT_TRUE(
+            waitFor("the box to go", [&] { return !x.findWindow(BOX_CAPTION).has_value(); }));
     }
 }

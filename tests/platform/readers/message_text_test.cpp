@@ -34,6 +34,17 @@ TEST(MessageText, ALongLogKeepsItsFirstLinesAndSaysHowManyMoreThereAre) {
     EXPECT_EQ(shortenedMessage(errorLines(4), 3, 100), errorLines(3) + "and 1 more error");
 }
 
+// A log keeps its first errors whole, with the lines between them; the rest is counted.
+TEST(MessageText, ALogForStderrKeepsItsFirstErrorsWhole) {
+    const std::string head = "Application initialization failed!\n\n";
+    EXPECT_EQ(boundedErrorLog(head + errorLines(20000)),
+              head + errorLines(STDERR_ERROR_LINES) + "and 19980 more errors");
+    const std::string note = "note: " + std::string(1000, 'x') + "\n";
+    EXPECT_EQ(boundedErrorLog(errorLines(1) + note + errorLines(2) + note, 2),
+              errorLines(1) + note + errorLines(1) + "and 2 more lines");
+    EXPECT_EQ(boundedErrorLog(head + errorLines(3) + note, 3), head + errorLines(3) + note);
+}
+
 TEST(MessageText, ALongLineIsCutShort) {
     EXPECT_EQ(shortenedMessage(std::string(1 << 20, 'x') + "\nend", 4, 10),
               std::string(10, 'x') + "...\nend");

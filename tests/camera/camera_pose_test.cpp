@@ -67,6 +67,19 @@ TEST(CameraState, IsGivenBackExactlyAndTheCameraGoesOnTheSame) {
     }
 }
 
+TEST(CameraState, KeepsTheOrientationAsGivenToTheLastBit) {
+    // Unit to within a rounding, but not a value that renormalising leaves alone.
+    State given;
+    given.orientation = {0.1f, 0.2f, 0.3f, 0.9273618f};
+    ASSERT_NE(vantorel::normalize(given.orientation), given.orientation);
+    vantorel::Camera cam;
+    cam.setState(given);
+    EXPECT_TRUE(sameBits(cam.state(), given));
+    Matrix4 expected = Matrix4::rotation(given.orientation);
+    expected(4, 4) = 1.0f;
+    EXPECT_EQ(cam.getViewMatrix(), expected);
+}
+
 TEST(CameraState, TextReadsBackToTheSameBits) {
     for (const vantorel::CameraBehavior behavior : BEHAVIORS) {
         SCOPED_TRACE(behavior);

@@ -103,17 +103,21 @@ std::string chart(const Axes& a, const std::vector<Series>& series) {
 
 constexpr float FRAME = 1.0f / 60.0f;
 
+struct NamedIntegration {
+    vantorel::Integration integration;
+    const char* name;
+};
+constexpr NamedIntegration INTEGRATIONS[] = {{vantorel::Integration::Exact, "exact"},
+                                             {vantorel::Integration::FrameStep, "frame step"}};
+
 // Forward held from rest for one second, then released, at 60 frames per second, by each
 // integration.
 std::string velocityFigure() {
     std::vector<Series> series;
-    const vantorel::Integration integrations[] = {vantorel::Integration::Exact,
-                                                  vantorel::Integration::FrameStep};
-    const char* const names[] = {"exact", "frame step"};
-    for (int i = 0; i < 2; ++i) {
+    for (const NamedIntegration& each : INTEGRATIONS) {
         vantorel::Camera camera;
-        camera.setIntegration(integrations[i]);
-        Series velocity{names[i], COLORS[i], {{0.0, 0.0}}};
+        camera.setIntegration(each.integration);
+        Series velocity{each.name, COLORS[series.size()], {{0.0, 0.0}}};
         for (int frame = 1; frame <= 90; ++frame) {
             const float push = frame <= 60 ? 1.0f : 0.0f;
             camera.updatePosition({0.0f, 0.0f, push}, FRAME);
@@ -131,14 +135,11 @@ std::string velocityFigure() {
 // frame rates from 20 to 240 a second, by each integration.
 std::string travelFigure() {
     std::vector<Series> series;
-    const vantorel::Integration integrations[] = {vantorel::Integration::Exact,
-                                                  vantorel::Integration::FrameStep};
-    const char* const names[] = {"exact", "frame step"};
-    for (int i = 0; i < 2; ++i) {
-        Series travel{names[i], COLORS[i], {}};
+    for (const NamedIntegration& each : INTEGRATIONS) {
+        Series travel{each.name, COLORS[series.size()], {}};
         for (int hertz = 20; hertz <= 240; hertz += 4) {
             vantorel::Camera camera;
-            camera.setIntegration(integrations[i]);
+            camera.setIntegration(each.integration);
             const float t = 1.0f / static_cast<float>(hertz);
             for (int frame = 0; frame < hertz; ++frame) {
                 camera.updatePosition({0.0f, 0.0f, frame < hertz / 2 ? 1.0f : 0.0f}, t);

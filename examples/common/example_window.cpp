@@ -60,26 +60,27 @@ GLuint loadProgram() {
     return program;
 }
 
-}  // namespace
+struct Window {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    GLuint program = 0;
+};
 
-long framesToRun(const char* name, int argc, char** argv) {
-    if (argc == 1) {
-        return 0;
+void close(Window& w) {
+    if (w.program) {
+        glDeleteProgram(w.program);
     }
-    if (argc == 3 && std::strcmp(argv[1], "--frames") == 0) {
-        char* end = nullptr;
-        const long frames = std::strtol(argv[2], &end, 10);
-        if (*end == '\0' && frames >= 1) {
-            return frames;
-        }
-        std::fprintf(stderr, "%s: --frames needs a whole number of frames, 1 or more\n", name);
-        return -1;
+    if (w.context) {
+        SDL_GL_DeleteContext(w.context);
     }
-    std::fprintf(stderr, "usage: %s [--frames N]\n", name);
-    return -1;
+    if (w.window) {
+        SDL_DestroyWindow(w.window);
+    }
+    w = Window{};
+    SDL_Quit();
 }
 
-bool open(Window& w, const char* title) {
+bool open(Window& w, const char* title, int width, int height) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "%s: SDL_Init: %s\n", title, SDL_GetError());
         return false;
@@ -88,8 +89,8 @@ bool open(Window& w, const char* title) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    w.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w.width,
-                                w.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+    w.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
     w.context = w.window ? SDL_GL_CreateContext(w.window) : nullptr;
     if (!w.context) {
         std::fprintf(stderr, "%s: OpenGL 3.3 window: %s\n", title, SDL_GetError());
@@ -113,18 +114,83 @@ bool open(Window& w, const char* title) {
     return true;
 }
 
-void close(Window& w) {
-    if (w.program) {
-        glDeleteProgram(w.program);
+// Reads "[--frames N]": N, or 0 to run until the user quits. On a bad line prints why and
+// returns -1.
+long framesToRun(const char* name, int argc, char** argv) {
+    if (argc == 1) {
+        return 0;
     }
-    if (w.context) {
-        SDL_GL_DeleteContext(w.context);
+    if (argc == 3 && std::strcmp(argv[1], "--frames") == 0) {
+        char* end = nullptr;
+        const long frames = std::strtol(argv[2], &end, 10);
+        if (*end == '\0' && frames >= 1) {
+            return frames;
+        }
+        std::fprintf(stderr, "%s: --frames needs a whole number of frames, 1 or more\n", name);
+        return -1;
     }
-    if (w.window) {
-        SDL_DestroyWindow(w.window);
+    std::fprintf(stderr, "usage: %s [--frames N]\n", name);
+    return -1;
+}
+
+// Seconds since the previous call, at most a tenth of a second: a long stall (a dragged
+// window, a debugger) moves no further than that.
+float secondsSince(Uint64& lastCounter) {
+    const Uint64 counter = SDL_GetPerformanceCounter();
+    const float seconds = static_cast<float>(counter - lastCounter) /
+                          static_cast<float>(SDL_GetPerformanceFrequency());
+    lastCounter = counter;
+    return std::min(seconds, 0.1f);
+}
+
+// Runs frames until the window closes, Escape is pressed or frameLimit frames are done (0: no
+// limit).
+void runFrames(Window& w, Scene& scene, long frameLimit) {
+    Uint64 lastCounter = SDL_GetPerformanceCounter();
+    for (long frame = 0; frameLimit == 0 || frame < frameLimit; ++frame) {
+        for (SDL_Event event; SDL_PollEvent(&event);) {
+            if (event.type == SDL_QUIT ||
+                (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)) {
+                return;
+            }
+            if (event.type == SDL_WINDOWEVENT &&
+                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                const int width = std::max(event.window.data1, 1);
+                const int height = std::max(event.window.data2, 1);
+                glViewport(0, 0, width, height);
+                scene.resize(static_cast<float>(width) / static_cast<float>(height));
+            } else {
+                scene.handle(event);
+            }
+        }
+        glClearColor(0.02f, 0.02f, 0.03f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        scene.frame(secondsSince(lastCounter));
+        SDL_GL_SwapWindow(w.window);
     }
-    w = Window{};
-    SDL_Quit();
+}
+
+}  // namespace
+
+int run(const char* name, const char* title, int argc, char** argv,
+        const std::function<std::unique_ptr<Scene>(GLuint program)>& makeScene) {
+    const long frameLimit = framesToRun(name, argc, argv);
+    if (frameLimit < 0) {
+        return 2;
+    }
+    constexpr int WIDTH = 960;
+    constexpr int HEIGHT = 540;
+    Window window;
+    if (!open(window, title, WIDTH, HEIGHT)) {
+        return 1;
+    }
+    {
+        const std::unique_ptr<Scene> scene = makeScene(window.program);
+        scene->resize(static_cast<float>(WIDTH) / static_cast<float>(HEIGHT));
+        runFrames(window, *scene, frameLimit);
+    }
+    close(window);
+    return 0;
 }
 
 Lines::Lines(const std::vector<vantorel::Vector3>& points)
@@ -163,14 +229,6 @@ std::vector<vantorel::Vector3> grid(int halfSize) {
         points.insert(points.end(), {{f, 0, -h}, {f, 0, h}, {-h, 0, f}, {h, 0, f}});
     }
     return points;
-}
-
-float secondsSince(Uint64& lastCounter) {
-    const Uint64 counter = SDL_GetPerformanceCounter();
-    const float seconds = static_cast<float>(counter - lastCounter) /
-                          static_cast<float>(SDL_GetPerformanceFrequency());
-    lastCounter = counter;
-    return std::min(seconds, 0.1f);
 }
 
 }  // namespace example

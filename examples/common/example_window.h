@@ -8,26 +8,30 @@
 #include <epoxy/gl.h>
 #include <vantorel/math.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace example {
 
-// Reads "[--frames N]": N, or 0 to run until the user quits. On a bad line prints why and
-// returns -1.
-long framesToRun(const char* name, int argc, char** argv);
-
-struct Window {
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    GLuint program = 0;
-    int width = 960;
-    int height = 540;
+// What an example does in its window; made once the window and its OpenGL context are there.
+class Scene {
+  public:
+    virtual ~Scene() = default;
+    // An event other than a quit or a change of size.
+    virtual void handle(const SDL_Event& event) = 0;
+    // The window's width over its height, at first and after every change of size.
+    virtual void resize(float aspect) = 0;
+    // Steers over the seconds since the previous frame and draws, after the window is cleared.
+    virtual void frame(float seconds) = 0;
 };
 
-// Opens the window with the lines' shader and relative mouse motion; false after printing
-// why.
-bool open(Window& window, const char* title);
-void close(Window& window);
+// Runs an example: reads "[--frames N]", opens a window titled title with depth 0 to 1 where the
+// driver allows and relative mouse motion, makes the scene with the lines' shader program, and
+// runs frames until the window closes, Escape is pressed or N frames are done. Returns the exit
+// status: 0, 1 when the window or the shader failed, 2 for a bad command line.
+int run(const char* name, const char* title, int argc, char** argv,
+        const std::function<std::unique_ptr<Scene>(GLuint program)>& makeScene);
 
 // Lines as pairs of points, uploaded once.
 class Lines {
@@ -48,9 +52,5 @@ class Lines {
 
 // Lines one unit apart on the plane y = 0, from -halfSize to halfSize on x and z.
 std::vector<vantorel::Vector3> grid(int halfSize);
-
-// Seconds since the previous call, at most a tenth of a second: a long stall (a dragged
-// window, a debugger) moves no further than that.
-float secondsSince(Uint64& lastCounter);
 
 }  // namespace example

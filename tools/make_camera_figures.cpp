@@ -110,25 +110,20 @@ struct NamedIntegration {
 constexpr NamedIntegration INTEGRATIONS[] = {{vantorel::Integration::Exact, "exact"},
                                              {vantorel::Integration::FrameStep, "frame step"}};
 
-// Forward held from rest for one second, then released, at 60 frames per second, by each
-// integration.
+// Forward held from rest for one second, then released, at 60 frames per second. Both
+// integrations end each frame at the same velocity here; they differ in the distance between.
 std::string velocityFigure() {
-    std::vector<Series> series;
-    for (const NamedIntegration& each : INTEGRATIONS) {
-        vantorel::Camera camera;
-        camera.setIntegration(each.integration);
-        Series velocity{each.name, COLORS[series.size()], {{0.0, 0.0}}};
-        for (int frame = 1; frame <= 90; ++frame) {
-            const float push = frame <= 60 ? 1.0f : 0.0f;
-            camera.updatePosition({0.0f, 0.0f, push}, FRAME);
-            velocity.points.push_back({frame * FRAME, camera.getCurrentVelocity().z});
-        }
-        series.push_back(velocity);
+    vantorel::Camera camera;
+    Series velocity{"velocity z", COLORS[0], {{0.0, 0.0}}};
+    Series held{"key held", COLORS[5], {{0.0, 2.2}, {1.0, 2.2}}};
+    for (int frame = 1; frame <= 90; ++frame) {
+        const float push = frame <= 60 ? 1.0f : 0.0f;
+        camera.updatePosition({0.0f, 0.0f, push}, FRAME);
+        velocity.points.push_back({frame * FRAME, camera.getCurrentVelocity().z});
     }
-    series.push_back({"key held", COLORS[5], {{0.0, 2.2}, {1.0, 2.2}}});
     return chart({"Forward held for 1 s, then released (a = 8, limit 2)", "seconds",
                   "units per second", 0.0, 1.5, 0.25, 0.0, 2.5, 0.5},
-                 series);
+                 {velocity, held});
 }
 
 // The distance forward after half a second pushed and half a second released, from rest, at

@@ -118,14 +118,37 @@ start_xvfb() {
   export DISPLAY=":$number"
 }
 
-# Builds the web page into build/web/: the overlay font's glyph atlas baked by the native font
-# code of the native preset given (default or program), then the program with emscripten.
+# Builds the web page into build/web/: the overlay font's glyph atlases baked by the native
+# font code of the native preset given (default or program), then the program with emscripten.
 build_web() {
   local native="$1"
   build_preset "$native" --target bake_glyph_atlas >/dev/null
   mkdir -p "$ROOT/build/web/fonts"
-  # The font the program asks for at the browser's 96 dots per inch: Arial, bold, 10 points.
-  "$ROOT/build/$native/tools/bake_glyph_atlas" Arial 700 -13 "$ROOT/build/web/fonts"
+  # The font the program asks for, Arial bold at 10 points, at the dots per inch of each pixel
+  # ratio the page draws text at (TEXT_RATIOS in src/platform/web/kernel.cpp: 96 per inch
+  # times 1, 1.25, 1.5, 1.75, 2, 2.5 and 3); the page fetches the one of its ratio.
+  local dpi
+  for dpi in 96 120 144 168 192 240 288; do
+    "$ROOT/build/$native/tools/bake_glyph_atlas" Arial 700 "$((10 * dpi / -72))" \
+      "$ROOT/build/web/fonts"
+  done
   # Debian's emscripten finds its JavaScript optimiser's acorn module only on this path.
   NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} build_preset web
+}
+
+# Replaces the line after README.md's "web sizes" marker with the sizes of the page's files as
+# built, in kB of 1000 bytes (scripts/web does after each build; the test run leaves the
+# README as it is).
+write_web_sizes() {
+  local web="$ROOT/build/web" file line total=0
+  local -a parts=()
+  for file in vantorel.wasm vantorel.data vantorel.js index.html page.js fonts/Arial-700--13.atlas; do
+    local bytes
+    bytes=$(stat -c %s "$web/$file")
+    total=$((total + bytes))
+    parts+=("${file#fonts/} $(((bytes + 500) / 1000)) kB")
+  done
+  line="At a pixel ratio of 1 the page loads $(((total + 500) / 1000)) kB, as last built here:"
+  line+=" $(IFS=,; echo "${parts[*]}" | sed 's/,/, /g')."
+  sed -i "/<!-- web sizes -->/{n;s|.*|$line|}" "$ROOT/README.md"
 }

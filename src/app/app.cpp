@@ -223,6 +223,9 @@ LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_ACTIVATE:
             trackActivation(window, wParam);
             break;
+        case WM_EXITSIZEMOVE:
+            followClientSize();
+            break;
         default:
             break;
     }

@@ -49,8 +49,15 @@ static void leaveFullScreen() {
     sizeBackBufferToClientArea(TRUE);
 }
 
-// The multisample choice made for the window is kept in full screen. A failed reset is left
-// to the main loop's device test; the projection follows the new size either way.
+// A failed reset is left to the main loop's device test; the projection follows the new size
+// either way.
+static void resetForClientArea() {
+    resetDevice();
+    camera.perspective(CAMERA_FOVX, static_cast<float>(clientWidth) / clientHeight, CAMERA_ZNEAR,
+                       CAMERA_ZFAR);
+}
+
+// The multisample choice made for the window is kept in full screen.
 void toggleFullScreen() {
     fullScreen = !fullScreen;
     if (fullScreen) {
@@ -58,7 +65,15 @@ void toggleFullScreen() {
     } else {
         leaveFullScreen();
     }
-    resetDevice();
-    camera.perspective(CAMERA_FOVX, static_cast<float>(clientWidth) / clientHeight, CAMERA_ZNEAR,
-                       CAMERA_ZFAR);
+    resetForClientArea();
+}
+
+void followClientSize() {
+    const bool sized = presentParams.BackBufferWidth == static_cast<UINT>(clientWidth) &&
+                       presentParams.BackBufferHeight == static_cast<UINT>(clientHeight);
+    if (fullScreen || clientWidth <= 0 || clientHeight <= 0 || sized) {
+        return;
+    }
+    sizeBackBufferToClientArea(TRUE);
+    resetForClientArea();
 }

@@ -41,6 +41,8 @@ inline constexpr UINT WM_ACTIVATE = 0x0006;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUIT = 0x0012;
 inline constexpr UINT WM_CHAR = 0x0102;
+// Sent once the user has finished resizing the window, after its last WM_SIZE.
+inline constexpr UINT WM_EXITSIZEMOVE = 0x0232;
 
 // WM_ACTIVATE's wParam.
 inline constexpr WPARAM WA_INACTIVE = 0;

@@ -193,3 +193,37 @@ TEST(VerticalSync, AskedForEveryPresentationWaitsForTheRetraceInTheWindowAndInFu
         EXPECT_EQ(script().presentParams.PresentationInterval, D3DPRESENT_INTERVAL_DEFAULT);
     }
 }
+
+// A window its host resizes (the page's element in a browser) is told WM_SIZE, then
+// WM_EXITSIZEMOVE once the resize is over.
+TEST_F(FullScreen, AResizedWindowGetsABackBufferAndProjectionOfItsNewSize) {
+    const auto resize = [](int width, int height) {
+        windowProc(windowHandle, WM_SIZE, 0, static_cast<LPARAM>((height << 16) | width));
+        windowProc(windowHandle, WM_EXITSIZEMOVE, 0, 0);
+    };
+    script().calls.clear();
+
+    resize(800, 600);
+
+    EXPECT_THAT(windowCalls(), ElementsAre("device.Reset(800, 600, 1)"));
+    EXPECT_EQ(script().presentParams.MultiSampleType, D3DMULTISAMPLE_TYPE(4));
+    expectProjectionFor(800.0f / 600.0f);
+
+    const struct {
+        const char* name;
+        bool inFullScreen;
+        int width, height;
+    } unchanged[] = {
+        {"the size the back buffer has", false, 800, 600},
+        {"an empty client area, as when minimised", false, 0, 0},
+        {"full screen, which keeps the screen's size", true, 1000, 700},
+    };
+    for (const auto& entry : unchanged) {
+        if (entry.inFullScreen) {
+            toggleFullScreen();
+        }
+        script().calls.clear();
+        resize(entry.width, entry.height);
+        EXPECT_THAT(windowCalls(), ElementsAre()) << entry.name;
+    }
+}

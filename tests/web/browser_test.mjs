@@ -8,11 +8,36 @@
 // Every wait polls the state it checks, with a deadline that only guards against a hang.
 import path from 'node:path';
 import process from 'node:process';
-import { DEADLINE_MS, servePage, launchBrowser, canvasPicture, waitForPicture, isSky,
-         yellowBounds, meanColour, colourfulness, describeColour, shareOf,
-         floorTop } from './page_tools.mjs';
+import { DEADLINE_MS, servePage, launchBrowser, canvasPicture, waitForPicture, isTextYellow,
+         yellowBounds, meanColour, colourfulness, describeColour, floorTop, floorBand,
+         litFloorWithStatistics } from './page_tools.mjs';
 
 const PAGE_FOLDER = path.resolve(process.argv[2] ?? 'build/web');
+
+// The rows of each line of yellow text from the top, as { y, height }: the statistics' empty
+// lines hold none, so their sixth line of text is the velocity's.
+function textLines(image) {
+  const lines = [];
+  for (let y = 0; y < image.height; ++y) {
+    let yellow = false;
+    for (let x = 0; x < image.width / 2 && !yellow; ++x) yellow = isTextYellow(image.at(x, y));
+    const last = lines.at(-1);
+    if (yellow && last && last.y + last.height === y) ++last.height;
+    else if (yellow) lines.push({ y, height: 1 });
+  }
+  return lines;
+}
+
+// Which pixels of a line of text are yellow, as a string to compare.
+function lineMask(image, line) {
+  let mask = '';
+  for (let y = line.y; y < line.y + line.height; ++y) {
+    for (let x = 0; x < image.width / 2; ++x) mask += isTextYellow(image.at(x, y)) ? '#' : '.';
+  }
+  return mask;
+}
+
+const VELOCITY_LINE = 5;
 
 // --- the session ---
 class Session {
@@ -37,14 +62,22 @@ class Session {
     return waitForPicture(this.page, what, judge);
   }
 
+  // Waits until the page has drawn count more animation frames.
+  animationFrames(count) {
+    return this.page.evaluate(n => new Promise(resolve => {
+      const next = left => left === 0 ? resolve() : requestAnimationFrame(() => next(left - 1));
+      next(n);
+    }), count);
+  }
+
   presentedFrames() {
-    return this.page.evaluate(() => Module.presentedFrames | 0);
+    return this.page.evaluate(() => window.Module?.presentedFrames | 0);
   }
 
   // Waits until the program has presented count more frames than now.
   async waitForFrames(count) {
     const start = await this.presentedFrames();
-    await this.page.waitForFunction(n => (Module.presentedFrames | 0) >= n,
+    await this.page.waitForFunction(n => (window.Module?.presentedFrames | 0) >= n,
                                     { timeout: DEADLINE_MS, polling: 50 }, start + count)
       .catch(async () => {
         throw new Error(`waited ${DEADLINE_MS / 1000} s for ${count} frames after frame ` +
@@ -115,25 +148,14 @@ const tests = [];
 const test = (name, body) => tests.push({ name, body });
 
 let statistics = null;
-const floorBand = image => ({ x: 0, y: image.height - image.height / 8, width: image.width,
-                              height: image.height / 8 });
-
-// The scene as the program starts it: '' when the picture shows it, else what is missing.
-function litFloorWithStatistics(image) {
-  const text = yellowBounds(image);
-  const sky = { x: Math.floor(image.width * 3 / 4), y: 0, width: Math.floor(image.width / 4),
-                height: Math.floor(image.height / 5) };
-  const floor = meanColour(image, floorBand(image));
-  if (!text || text.x > 10 || text.y > 10) return 'no yellow text at the top-left corner';
-  if (shareOf(image, sky, isSky) < 0.95) return 'the top right corner is not black sky';
-  if (colourfulness(floor) < 20) return `the floor is not lit wood: ${describeColour(floor)}`;
-  return '';
-}
+// The velocity's line of the statistics while the camera is at rest.
+let velocityAtRest = null;
 
 test('the lit floor lies below a black sky, with the statistics in yellow', async s => {
   await s.waitForFrames(3);
   const image = await s.waitForPicture('the first picture', litFloorWithStatistics);
   statistics = yellowBounds(image);
+  velocityAtRest = lineMask(image, textLines(image)[VELOCITY_LINE]);
 });
 
 test('H shows the help and again the statistics', async s => {
@@ -209,6 +231,43 @@ test('holding W moves the view forward', async s => {
   }
 });
 
+// A key held as the page loses the keyboard is let go where the page never hears it go up: the
+// page counts it released, so the camera brakes to rest once the page is back.
+test('a key held as the page loses the focus or is hidden stops counting as held', async s => {
+  const velocity = image => lineMask(image, textLines(image)[VELOCITY_LINE]);
+  const ways = [
+    { name: 'the window\'s blur', leave: () => window.dispatchEvent(new Event('blur')),
+      back: () => window.dispatchEvent(new Event('focus')) },
+    { name: 'a hidden page', leave: () => {
+        Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+        Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, back: () => {
+        delete document.visibilityState;
+        delete document.hidden;
+        document.dispatchEvent(new Event('visibilitychange'));
+      } },
+  ];
+  for (const way of ways) {
+    await s.page.keyboard.down('KeyS');
+    await s.waitForPicture('the camera moving back', image =>
+      velocity(image) !== velocityAtRest ? '' : 'the velocity still reads as at rest');
+    await s.page.evaluate(way.leave);
+    await s.page.evaluate(way.back);
+    // The page never saw S go up.
+    await s.waitForPicture(`the camera at rest after ${way.name}`, image =>
+      velocity(image) === velocityAtRest ? '' : 'the velocity is not at rest');
+    const before = await s.picture();
+    await s.waitForFrames(10);
+    const after = await s.picture();
+    if (lineMask(before, textLines(before)[VELOCITY_LINE - 1]) !==
+        lineMask(after, textLines(after)[VELOCITY_LINE - 1])) {
+      throw new Error(`after ${way.name} the camera's position still changes`);
+    }
+    await s.page.keyboard.up('KeyS');
+  }
+});
+
 // The program reads the keyboard once a frame, and at a few frames a second a brisk Alt+Enter
 // can have Alt read alone in one frame and be let go before the next reads the Enter. The keys
 // are the page's own events, the last three sent in one task so that no read comes between
@@ -271,6 +330,57 @@ test('full screen the browser left comes back with a click, then Alt+Enter resto
   await s.waitForCanvasSize(windowed, 'the window\'s');
 });
 
+// The canvas is the page's box in device pixels; a change of either reaches the program as a
+// resized window does, and the scene is drawn again at the new size. (The browser's emulation
+// of a pixel ratio reports no change of its own, so each ratio here comes with a new size.)
+test('the canvas follows the page\'s size and pixel ratio', async s => {
+  const sizes = [{ width: 700, height: 500, deviceScaleFactor: 1 },
+                 { width: 600, height: 400, deviceScaleFactor: 2 },
+                 { width: 480, height: 360, deviceScaleFactor: 1.5 }];
+  try {
+    for (const size of sizes) {
+      await s.page.setViewport(size);
+      const want = await s.page.evaluate(() => {
+        const canvas = Module.canvas;
+        return `${Math.round(canvas.clientWidth * devicePixelRatio)} x ` +
+               `${Math.round(canvas.clientHeight * devicePixelRatio)}`;
+      });
+      await s.waitForCanvasSize(want, `the page's ${size.width} x ${size.height} at ` +
+                                `${size.deviceScaleFactor} device pixels per CSS pixel`);
+      await s.waitForFrames(3);
+      await s.waitForPicture(`the scene at ${want}`, litFloorWithStatistics);
+    }
+  } finally {
+    await s.page.setViewport(null);
+  }
+});
+
+// The loop waits for the display's next frame before it draws, so a small canvas, which the
+// software renderer fills far faster, shows no more frames than the display does.
+test('no more frames are drawn than the display shows', async s => {
+  await s.page.setViewport({ width: 240, height: 180 });
+  try {
+    await s.waitForCanvasSize('240 x 180', 'the small page\'s');
+    const counts = await s.page.evaluate(() => new Promise(resolve => {
+      const presentedBefore = Module.presentedFrames | 0;
+      let animationFrames = 0;
+      const end = performance.now() + 5000;
+      const count = now => {
+        ++animationFrames;
+        if (now < end) requestAnimationFrame(count);
+        else resolve({ animationFrames, presented: (Module.presentedFrames | 0) - presentedBefore });
+      };
+      requestAnimationFrame(count);
+    }));
+    if (counts.presented > counts.animationFrames * 1.02) {
+      throw new Error(`${counts.presented} frames presented in ${counts.animationFrames} ` +
+                      'animation frames');
+    }
+  } finally {
+    await s.page.setViewport(null);
+  }
+});
+
 test('Escape ends the program\'s loop', async s => {
   await s.press('Escape');
   await s.page.waitForFunction(() => document.body.dataset.exitStatus !== undefined,
@@ -281,6 +391,20 @@ test('Escape ends the program\'s loop', async s => {
     });
   const status = await s.page.evaluate(() => document.body.dataset.exitStatus);
   if (status !== '0') throw new Error(`the program ended with status ${status}`);
+});
+
+// A new run on the same page, from the module and data it downloaded already.
+test('after the demo ended, the page starts it again', async s => {
+  const ended = await s.page.$eval('#ended', layer => !layer.hidden && layer.textContent);
+  if (!ended || !ended.includes('The demo has ended.')) {
+    throw new Error(`the page does not say that the demo ended: ${JSON.stringify(ended)}`);
+  }
+  await s.page.click('#restart');
+  await s.waitForFrames(3);
+  await s.waitForPicture('the scene of the new run', litFloorWithStatistics);
+  await s.press('Escape');
+  await s.page.waitForFunction(() => document.body.dataset.exitStatus === '0',
+                               { timeout: DEADLINE_MS, polling: 50 });
 });
 
 test('the console shows no errors', async s => {

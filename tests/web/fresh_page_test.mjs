@@ -10,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import process from 'node:process';
 import { DEADLINE_MS, servePage, launchBrowser, canvasPicture, waitForPicture, yellowBounds,
-         floorTop } from './page_tools.mjs';
+         floorTop, litFloorWithStatistics } from './page_tools.mjs';
 
 const PAGE_FOLDER = path.resolve(process.argv[2] ?? 'build/web');
 const NATIVE_PROGRAM = path.resolve(process.argv[3] ?? 'build/default/src/app/vantorel');
@@ -54,7 +54,7 @@ class Visit {
   }
 
   presentedFrames() {
-    return this.page.evaluate(() => Module.presentedFrames | 0);
+    return this.page.evaluate(() => window.Module?.presentedFrames | 0);
   }
 }
 
@@ -160,7 +160,7 @@ const storeSettings = text => page => page.evaluateOnNewDocument(
 test('a changed setting is kept in the page\'s storage as the settings file\'s text',
      async (open) => {
   const visit = await open('?defaults', storeSettings('# mine\nrotation_speed = 0.5\n'));
-  await visit.until('frames', () => (Module.presentedFrames | 0) >= 3);
+  await visit.until('frames', () => (window.Module?.presentedFrames | 0) >= 3);
   await visit.page.keyboard.press('KeyM');
   await visit.until('the smoothing turned off in the storage',
                     key => /^mouse_smoothing = false$/m.test(localStorage.getItem(key) ?? ''),
@@ -184,7 +184,7 @@ test('the stored settings are read and checked as the file\'s; ?defaults ignores
   await kept.page.close();
 
   const defaults = await open('?defaults', stored);
-  await defaults.until('frames', () => (Module.presentedFrames | 0) >= 3);
+  await defaults.until('frames', () => (window.Module?.presentedFrames | 0) >= 3);
   await defaults.page.click('#canvas');
   await defaults.until('the pointer locked by the click', () => !!document.pointerLockElement);
   if (await defaults.page.evaluate(() => !!document.fullscreenElement)) {
@@ -216,7 +216,7 @@ const changedShare = (before, image) => {
   return changed / count;
 };
 const startedPicture = async visit => {
-  await visit.until('frames', () => (Module.presentedFrames | 0) >= 3);
+  await visit.until('frames', () => (window.Module?.presentedFrames | 0) >= 3);
   return canvasPicture(visit.page);
 };
 
@@ -268,6 +268,140 @@ test('a finger dragged on the canvas turns the camera, a second one held moves i
   await look.end();
 });
 
+// --- the page's layers over the picture, its pixels and its errors ---
+
+const firstFrame = visit =>
+  visit.until('the first frame', () => (window.Module?.presentedFrames | 0) >= 1);
+
+// The text of a layer of the page, or null while it is hidden.
+const layerText = (visit, id) =>
+  visit.page.$eval(id, layer => (layer.hidden ? null : layer.textContent.trim()));
+
+// Waits for count more animation frames of the page.
+const animationFrames = (visit, count) => visit.page.evaluate(n => new Promise(resolve => {
+  const next = left => (left === 0 ? resolve() : requestAnimationFrame(() => next(left - 1)));
+  next(n);
+}), count);
+
+test('a page that opens without the focus shows its first frame under "Click to start"',
+     async (open) => {
+  const visit = await open('', page => page.evaluateOnNewDocument(() => {
+    document.hasFocus = () => false;
+  }));
+  await firstFrame(visit);
+  await waitForPicture(visit.page, 'the first frame', litFloorWithStatistics);
+  const layer = await layerText(visit, '#paused');
+  if (layer !== 'Click to start') throw new Error(`the paused layer shows ${JSON.stringify(layer)}`);
+  const framesWhilePaused = await visit.presentedFrames();
+  await animationFrames(visit, 30);
+  if (await visit.presentedFrames() !== framesWhilePaused) {
+    throw new Error('frames were drawn before the click');
+  }
+  await visit.page.click('#canvas');
+  await visit.until('frames after the click', n => (Module.presentedFrames | 0) >= n,
+                    framesWhilePaused + 3);
+  if (await layerText(visit, '#paused') !== null) throw new Error('the layer stays after the click');
+  await visit.page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  const paused = await layerText(visit, '#paused');
+  if (!paused || !paused.startsWith('Paused')) {
+    throw new Error(`a blurred page shows ${JSON.stringify(paused)}`);
+  }
+});
+
+// Samples every animation frame from the page's first: until the first frame, the loading
+// layer shows, and its bar reaches the whole download.
+test('a progress bar shows from the first paint to the first frame', async (open) => {
+  const visit = await open('', page => page.evaluateOnNewDocument(() => {
+    window.loadingSeen = { gaps: 0, samples: 0, fullBar: false };
+    const sample = () => {
+      const loading = document.getElementById('loading');
+      const frames = window.Module?.presentedFrames | 0;
+      if (loading) {
+        ++loadingSeen.samples;
+        const canvasShown = getComputedStyle(document.getElementById('canvas')).visibility ===
+                            'visible';
+        if (loading.hidden && !(canvasShown && frames > 0)) ++loadingSeen.gaps;
+        if (document.getElementById('progress').value === 1) loadingSeen.fullBar = true;
+      }
+      if (frames === 0) requestAnimationFrame(sample);
+    };
+    requestAnimationFrame(sample);
+  }));
+  await firstFrame(visit);
+  const seen = await visit.page.evaluate(() => loadingSeen);
+  if (seen.gaps > 0 || !seen.fullBar) {
+    throw new Error(`of ${seen.samples} frames before the first picture ${seen.gaps} showed ` +
+                    `neither the loading layer nor a picture; the bar ${seen.fullBar ? 'was' :
+                    'was never'} full`);
+  }
+});
+
+// The canvas has the page's CSS pixels times the ratio (capped by the address), and the text
+// grows with it as the desktop's grows with its scale. Screenshots have the screen's pixels,
+// over which the canvas is stretched: text drawn at the canvas's ratio shows as high as the
+// screen's ratio makes it, whatever the cap.
+test('at a pixel ratio of 2 the canvas and the text have twice the pixels, unless capped',
+     async (open) => {
+  const cases = [
+    { query: '', screen: 1, ratio: 1, notice: null },
+    { query: '', screen: 2, ratio: 2, notice: null },
+    { query: '?max-pixel-ratio=1.5', screen: 2, ratio: 1.5, notice: null },
+    { query: '?max-pixel-ratio=none', screen: 2, ratio: 2, notice: 'max-pixel-ratio=none' },
+  ];
+  let textAtOne = null;
+  for (const { query, screen, ratio, notice } of cases) {
+    const visit = await open(query, page =>
+      page.setViewport({ width: 640, height: 480, deviceScaleFactor: screen }));
+    const size = `${640 * ratio} x ${480 * ratio}`;
+    await visit.until(`a canvas of ${size} for ${query} at ${screen}`,
+                      want => `${Module.canvas.width} x ${Module.canvas.height}` === want, size);
+    await firstFrame(visit);
+    const image = await waitForPicture(visit.page, `the scene at ${query}`,
+                                       litFloorWithStatistics);
+    const text = yellowBounds(image).height;
+    textAtOne ??= text;
+    if (Math.abs(text / textAtOne - screen) > 0.1 * screen) {
+      throw new Error(`${query} at ${screen}: the text is ${(text / textAtOne).toFixed(2)} ` +
+                      'times as high as at 1');
+    }
+    const notices = await visit.page.$eval('#notices', element => element.textContent);
+    if (notice ? !notices.includes(notice) : notices !== '') {
+      throw new Error(`${query}: the page's notices read ${JSON.stringify(notices)}`);
+    }
+    await visit.page.close();
+  }
+});
+
+// A browser of its own, without WebGL 2: the page says so in its own words, the program's box
+// shows its own, and once it is dismissed the page tells of the end.
+test('without WebGL 2 the page says so, and the program\'s box shows', async (open, origin) => {
+  const browser = await launchBrowser(['--disable-webgl2']);
+  try {
+    const page = await browser.newPage();
+    const visit = new Visit(page);
+    await page.goto(origin);
+    await visit.until('the program\'s box', () => document.getElementById('message').open);
+    const box = await page.$eval('#message-text', element => element.textContent);
+    if (box !== 'Direct3D initialization failed!') {
+      throw new Error(`the program's box reads ${JSON.stringify(box)}`);
+    }
+    const problem = await layerText(visit, '#problem');
+    if (!problem || !problem.includes('WebGL 2')) {
+      throw new Error(`the page says ${JSON.stringify(problem)}`);
+    }
+    await page.click('#message button');
+    await visit.exitStatus();
+    const ended = await layerText(visit, '#ended');
+    const restart = await page.$eval('#restart', button => !button.hidden);
+    if (!ended.includes('WebGL 2') || !ended.includes('could not run') || !restart) {
+      throw new Error(`after the box the page says ${JSON.stringify(ended)}` +
+                      `${restart ? '' : ' and offers no new start'}`);
+    }
+  } finally {
+    await browser.close();
+  }
+});
+
 async function main() {
   const server = await servePage(PAGE_FOLDER);
   const origin = `http://127.0.0.1:${server.address().port}/`;
@@ -287,7 +421,7 @@ async function main() {
         return visit;
       };
       try {
-        await body(open);
+        await body(open, origin);
         console.log(`ok      ${name} (${Date.now() - started} ms)`);
       } catch (error) {
         ++failures;

@@ -29,14 +29,15 @@ export function servePage(folder) {
         return;
       }
       const type = TYPES[path.extname(file)] ?? 'application/octet-stream';
-      response.writeHead(200, { 'Content-Type': type }).end(bytes);
+      response.writeHead(200, { 'Content-Type': type, 'Content-Length': bytes.length }).end(bytes);
     });
   });
   return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-export function launchBrowser() {
-  const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+// extraArgs: further switches of Chromium's, such as a feature turned off.
+export function launchBrowser(extraArgs = []) {
+  const args = [...extraArgs, '--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
                 '--window-size=1280,960', '--screen-info={1280x960}', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
@@ -62,7 +63,7 @@ export async function waitForPicture(page, what, judge) {
 }
 
 // --- what a picture shows, as the desktop tests read it ---
-const isTextYellow = p => p.r >= 200 && p.g >= 200 && p.b <= 60;
+export const isTextYellow = p => p.r >= 200 && p.g >= 200 && p.b <= 60;
 export const isSky = p => p.r <= 3 && p.g <= 3 && p.b <= 3;
 
 export function yellowBounds(image) {
@@ -111,4 +112,19 @@ export function floorTop(image, column) {
     if (!isSky(image.at(column, y))) return y;
   }
   return null;
+}
+
+export const floorBand = image => ({ x: 0, y: image.height - Math.floor(image.height / 8),
+                                     width: image.width, height: Math.floor(image.height / 8) });
+
+// The scene as the program starts it: '' when the picture shows it, else what is missing.
+export function litFloorWithStatistics(image) {
+  const text = yellowBounds(image);
+  const sky = { x: Math.floor(image.width * 3 / 4), y: 0, width: Math.floor(image.width / 4),
+                height: Math.floor(image.height / 5) };
+  const floor = meanColour(image, floorBand(image));
+  if (!text || text.x > 10 || text.y > 10) return 'no yellow text at the top-left corner';
+  if (shareOf(image, sky, isSky) < 0.95) return 'the top right corner is not black sky';
+  if (colourfulness(floor) < 20) return `the floor is not lit wood: ${describeColour(floor)}`;
+  return '';
 }

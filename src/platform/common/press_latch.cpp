@@ -41,6 +41,12 @@ void PressRecord::noteRelease(std::size_t control) {
     }
 }
 
+void PressRecord::releaseAll() {
+    for (Control& control : controls_) {
+        control.down = false;
+    }
+}
+
 void PressLatches::restart(const PressRecord& record) {
     for (std::size_t control = 0; control < latches_.size(); ++control) {
         latches_[control].restart(record.presses(control));

@@ -40,6 +40,9 @@ class PressRecord {
     // A fresh press (not a key repeat) and a release; controls out of range are ignored.
     void notePress(std::size_t control);
     void noteRelease(std::size_t control);
+    // Every control let go: the window system stopped reporting them (the window lost the
+    // focus), so a release it will never report must not leave one held.
+    void releaseAll();
 
     bool isDown(std::size_t control) const { return controls_[control].down; }
     unsigned long presses(std::size_t control) const { return controls_[control].presses; }

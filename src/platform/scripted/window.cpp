@@ -33,6 +33,8 @@ std::string messageName(UINT id) {
             return "WM_QUIT";
         case WM_CHAR:
             return "WM_CHAR";
+        case WM_EXITSIZEMOVE:
+            return "WM_EXITSIZEMOVE";
         default:
             return hex(id);
     }

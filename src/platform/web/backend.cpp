@@ -15,10 +15,62 @@ static WebBackend* state = nullptr;
 // clang-format off
 EM_JS(void, jsSizeCanvas, (int width, int height), {
     const canvas = Module.canvas;
-    canvas.width = width;
-    canvas.height = height;
-    canvas.style.width = width + 'px';
-    canvas.style.height = height + 'px';
+    if (canvas.width !== width) canvas.width = width;
+    if (canvas.height !== height) canvas.height = height;
+});
+// Device pixels per CSS pixel, as the page allows them (it may cap the screen's ratio).
+EM_JS(double, jsPixelRatio, (), {
+    return window.vantorelPage ? window.vantorelPage.pixelRatio() : devicePixelRatio;
+});
+// The canvas's box on the page, in device pixels.
+EM_JS(void, jsCanvasPixelSize, (int* width, int* height), {
+    const ratio = window.vantorelPage ? window.vantorelPage.pixelRatio() : devicePixelRatio;
+    HEAP32[width >> 2] = Math.round(Module.canvas.clientWidth * ratio);
+    HEAP32[height >> 2] = Math.round(Module.canvas.clientHeight * ratio);
+});
+// Counts the changes of the canvas's box, of the page's size and of the pixel ratio (whose
+// media query holds for one ratio only, so a new one is asked after each change), waking a
+// wait for events.
+EM_JS(void, jsWatchLayout, (int on), {
+    const watch = Module.vantorelLayoutWatch;
+    if (watch) {
+        watch.observer.disconnect();
+        watch.ratioQuery.removeEventListener('change', watch.onRatio);
+        removeEventListener('resize', watch.changed);
+        Module.vantorelLayoutWatch = null;
+    }
+    if (!on) return;
+    const next = {};
+    next.changed = () => {
+        Module.vantorelLayoutChanges = (Module.vantorelLayoutChanges | 0) + 1;
+        const wake = Module.vantorelWake;
+        Module.vantorelWake = null;
+        if (wake) wake();
+    };
+    const watchRatio = () => {
+        next.ratioQuery = matchMedia('(resolution: ' + devicePixelRatio + 'dppx)');
+        next.ratioQuery.addEventListener('change', next.onRatio);
+    };
+    next.onRatio = () => {
+        next.ratioQuery.removeEventListener('change', next.onRatio);
+        watchRatio();
+        next.changed();
+    };
+    watchRatio();
+    next.observer = new ResizeObserver(next.changed);
+    next.observer.observe(Module.canvas);
+    // A zoom changes the ratio with the page's size in CSS pixels, and may keep the canvas's.
+    addEventListener('resize', next.changed);
+    Module.vantorelLayoutWatch = next;
+});
+EM_JS(int, jsLayoutChanges, (), { return Module.vantorelLayoutChanges | 0; });
+// The page has shown the program's first picture: its loading layer can go.
+EM_JS(void, jsFirstFrameShown, (), {
+    if (window.vantorelPage) window.vantorelPage.firstFrameShown();
+});
+// The browser offers no WebGL 2: the page says so in its own words.
+EM_JS(void, jsReportNoWebGl2, (), {
+    if (window.vantorelPage) window.vantorelPage.reportNoWebGl2();
 });
 EM_JS(void, jsShowCanvas, (int shown), {
     Module.canvas.style.visibility = shown ? 'visible' : 'hidden';
@@ -29,6 +81,10 @@ EM_JS(int, jsPageFocused, (), { return document.hasFocus() ? 1 : 0; });
 EM_JS(int, jsPageVisible, (), { return document.visibilityState === 'visible' ? 1 : 0; });
 EM_JS(void, jsShowPointerHint, (int shown), {
     if (window.vantorelPage) window.vantorelPage.showPointerHint(!!shown);
+});
+// The layer over a shown window that waits for the user: "click to start", or paused.
+EM_JS(void, jsShowPaused, (int paused), {
+    if (window.vantorelPage) window.vantorelPage.showPaused(!!paused);
 });
 // 1 when asked, 0 without the Fullscreen API, 2 when the page has had no click or key press
 // lately, for which the browser refuses full screen.
@@ -41,6 +97,10 @@ EM_JS(int, jsRequestFullScreen, (), {
 });
 EM_JS(void, jsLeaveFullScreen, (), {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+});
+// The display shows the frame drawn before it, and the page's events come meanwhile.
+EM_ASYNC_JS(void, jsAwaitAnimationFrame, (), {
+    await new Promise(resolve => requestAnimationFrame(resolve));
 });
 // Resolved by the next event that posts a message.
 EM_ASYNC_JS(void, jsWaitForEvent, (), {
@@ -79,9 +139,14 @@ static bool windowLive(const WebBackend& backend) {
     return backend.windowCreated && !backend.window.destroyed;
 }
 
+// A window is activated when it is first shown, as on the desktop, and keeps that until its
+// first frame is shown: the page then has a picture under its "click to start" layer even
+// when it came up without the focus.
 void reportActivation(WebBackend& backend) {
-    const bool active = windowLive(backend) && backend.window.shown && backend.focused &&
-                        backend.visible && !backend.fullScreenTaken;
+    const bool shown = windowLive(backend) && backend.window.shown && backend.visible;
+    const bool active =
+        shown && (backend.focused || !backend.window.framePresented) && !backend.fullScreenTaken;
+    jsShowPaused(shown && !active ? 1 : 0);
     if (active == backend.activeReported) {
         return;
     }
@@ -93,9 +158,19 @@ void reportActivation(WebBackend& backend) {
                 active ? WA_ACTIVE : WA_INACTIVE, 0);
 }
 
+// The keys and buttons held as the page loses the keyboard or the pointer are let go where
+// the page never hears of it.
+static void releaseEverything(WebBackend& backend) {
+    backend.keyPresses.releaseAll();
+    backend.buttonPresses.releaseAll();
+}
+
 static void noteFocus(bool focused) {
     if (state != nullptr) {
         state->focused = focused;
+        if (!focused) {
+            releaseEverything(*state);
+        }
         reportActivation(*state);
     }
 }
@@ -108,6 +183,9 @@ static EM_BOOL onFocus(int type, const EmscriptenFocusEvent*, void*) {
 static EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
     if (state != nullptr) {
         state->visible = event->visibilityState == EMSCRIPTEN_VISIBILITY_VISIBLE;
+        if (!state->visible) {
+            releaseEverything(*state);
+        }
         reportActivation(*state);
     }
     return EM_FALSE;
@@ -189,6 +267,10 @@ static EM_BOOL onMouseButton(int type, const EmscriptenMouseEvent* event, void*)
         return EM_FALSE;
     }
     const bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
+    // A click in the page gives it the focus, also where the browser had it already.
+    if (down && !state->focused) {
+        noteFocus(true);
+    }
     // The browser grants one of full screen and the pointer lock per click: a click that gives
     // full screen back leaves the lock to the next.
     if (down && state->fullScreenTaken) {
@@ -237,6 +319,7 @@ static EM_BOOL onPointerLock(int, const EmscriptenPointerlockChangeEvent* event,
     const bool locked = event->isActive != 0;
     if (state->pointerLocked && !locked) {
         ++state->pointerLockLosses;
+        releaseEverything(*state);
     }
     state->pointerLocked = locked;
     jsShowPointerHint(locked ? 0 : 1);
@@ -301,6 +384,8 @@ WindowSystem* startWindowSystem() {
         state->visible = jsPageVisible() != 0;
         jsReadKeyboardLayout();
         listen(true);
+        jsWatchLayout(1);
+        state->layoutChangesSeen = jsLayoutChanges();
     }
     return state;
 }
@@ -310,6 +395,7 @@ void stopWindowSystem() {
         return;
     }
     listen(false);
+    jsWatchLayout(0);
     emscripten_exit_pointerlock();
     jsShowPointerHint(0);
     if (state->context != 0) {
@@ -332,11 +418,47 @@ void WebBackend::messagePosted() {
     jsWake();
 }
 
-// Hands control to the browser once, which shows the frame just drawn and delivers the page's
-// events.
+// Hands control to the browser until the display's next frame, which shows the frame just
+// drawn, and delivers the page's events meanwhile: no more frames are drawn than shown.
 bool WebBackend::yieldForEvents() {
-    emscripten_sleep(0);
+    jsAwaitAnimationFrame();
     return true;
+}
+
+void notePresentedFrame(WebBackend& backend) {
+    if (!backend.window.framePresented) {
+        backend.window.framePresented = true;
+        jsFirstFrameShown();
+        reportActivation(backend);
+    }
+}
+
+ClientSize canvasPixelSize() {
+    ClientSize size;
+    jsCanvasPixelSize(&size.width, &size.height);
+    return size;
+}
+
+// A window with a caption is the canvas's box on the page: it follows the page's layout and
+// pixel ratio, telling the program as a window the user resized does. The popup of full
+// screen keeps the screen's size.
+void WebBackend::pumpEvents() {
+    const int changes = jsLayoutChanges();
+    if (changes == layoutChangesSeen) {
+        return;
+    }
+    layoutChangesSeen = changes;
+    if (!windowLive(*this) || (window.style & WS_POPUP) != 0) {
+        return;
+    }
+    const ClientSize size = canvasPixelSize();
+    if (size.width == window.reportedWidth && size.height == window.reportedHeight) {
+        return;
+    }
+    window.canvasSize = size;
+    sizeCanvas(size.width, size.height);
+    postClientSize(*this, window, size);
+    postMessage(*this, windowHandle(window), WM_EXITSIZEMOVE, 0, 0);
 }
 
 bool WebBackend::waitForEvent() {
@@ -353,12 +475,21 @@ void showCanvas(bool shown) {
     jsShowPointerHint(shown && state != nullptr && !state->pointerLocked ? 1 : 0);
 }
 
+// In device pixels, as full screen is drawn.
 int screenWidth() {
-    return jsScreenWidth();
+    return static_cast<int>(std::lround(jsScreenWidth() * jsPixelRatio()));
 }
 
 int screenHeight() {
-    return jsScreenHeight();
+    return static_cast<int>(std::lround(jsScreenHeight() * jsPixelRatio()));
+}
+
+double pixelRatio() {
+    return jsPixelRatio();
+}
+
+void reportNoWebGl2() {
+    jsReportNoWebGl2();
 }
 
 // Full screen asked for before the user's first click or key (a start in full screen) waits

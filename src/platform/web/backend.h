@@ -16,6 +16,10 @@
 
 struct WebWindow : ProgramWindow {
     bool shown = false;
+    // A frame was presented in the window since it was shown.
+    bool framePresented = false;
+    // The canvas's drawing buffer, the window's client area.
+    ClientSize canvasSize;
 };
 
 class WebBackend final : public WindowSystem {
@@ -48,6 +52,8 @@ class WebBackend final : public WindowSystem {
     bool fullScreenTaken = false;
     // Bumped each time the browser takes the context away (webglcontextlost).
     unsigned contextLosses = 0;
+    // The page's count of layout changes (the canvas's box, the pixel ratio) last followed.
+    int layoutChangesSeen = 0;
 
     // The window system (window.cpp).
     ProgramWindow& programWindow() override { return window; }
@@ -65,7 +71,7 @@ class WebBackend final : public WindowSystem {
     void showWindow(int command) override;
     void revealWindow() override;
     bool isActive() override;
-    void pumpEvents() override {}
+    void pumpEvents() override;
     bool yieldForEvents() override;
     bool waitForEvent() override;
     std::optional<DesktopMode> desktopMode() override;
@@ -84,11 +90,19 @@ WebWindow* webWindow(HWND handle);
 
 // Posts WM_ACTIVATE when the window's activity (shown, focused, page visible) changed.
 void reportActivation(WebBackend& backend);
+// The device presented a frame in the window.
+void notePresentedFrame(WebBackend& backend);
 
-// Sizes the canvas's drawing buffer and its place on the page, in CSS pixels.
+// Sizes the canvas's drawing buffer; its box is the page's to lay out.
 void sizeCanvas(int width, int height);
+// The canvas's box in device pixels: the size the window's client area follows.
+ClientSize canvasPixelSize();
+// Device pixels per CSS pixel, as the page allows them.
+double pixelRatio();
+// Tells the page that the browser offers no WebGL 2 context.
+void reportNoWebGl2();
 void showCanvas(bool shown);
-// The screen, as the browser reports it; what full screen covers.
+// The screen in device pixels, as the browser reports it; what full screen covers.
 int screenWidth();
 int screenHeight();
 // The Fullscreen API on the canvas; true when the request could be made.

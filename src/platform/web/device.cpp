@@ -35,8 +35,8 @@ HWND WebDevice::deviceWindow() {
 }
 
 void WebDevice::clientSize(int& width, int& height) {
-    width = window_.rect.right - window_.rect.left;
-    height = window_.rect.bottom - window_.rect.top;
+    width = window_.canvasSize.width;
+    height = window_.canvasSize.height;
 }
 
 // Full screen is the browser's to grant; the page follows whatever it decides. The browser
@@ -72,4 +72,7 @@ bool WebDevice::presentationSize(int& width, int& height) {
 // whoever watches it.
 void WebDevice::swapBuffers() {
     EM_ASM({ Module.presentedFrames = (Module.presentedFrames | 0) + 1; });
+    if (WebBackend* backend = webBackend()) {
+        notePresentedFrame(*backend);
+    }
 }

@@ -12,6 +12,7 @@
 bool readAdapterSamples(AdapterSamples& samples) {
     if (adapterContext(*webBackend()) == 0) {
         std::fprintf(stderr, "Vantorel: this browser offers no WebGL 2 context\n");
+        reportNoWebGl2();
         return false;
     }
     samples.color = renderbufferSampleCounts(GL_RGBA8);

@@ -71,11 +71,34 @@ std::optional<DecodedImage> readTextureImage(const char* fileName, std::string* 
     return image;
 }
 
-// Atlases live in the page's fonts folder, one file per font request; a request nobody baked
-// an atlas for has no face, as a missing font has none on the desktop.
+// Fetches the page's file at path (beside the page) into the program's file system at the same
+// path; false when the page has none.
+// clang-format off
+EM_ASYNC_JS(int, jsFetchPageFile, (const char* name), {
+    const path = UTF8ToString(name);
+    try {
+        const response = await fetch(locateFile(path));
+        if (!response.ok) return 0;
+        const bytes = new Uint8Array(await response.arrayBuffer());
+        const folder = path.substring(0, path.lastIndexOf('/'));
+        if (folder && !FS.analyzePath(folder).exists) FS.mkdirTree(folder);
+        FS.writeFile(path, bytes);
+        return 1;
+    } catch (error) {
+        return 0;
+    }
+});
+// clang-format on
+
+// Atlases live in the page's fonts folder, one file per font request, fetched when a font asks
+// for one (a page at another pixel ratio asks for another size); a request nobody baked an
+// atlas for has no face, as a missing font has none on the desktop.
 std::optional<GlyphAtlas> readGlyphAtlas(const char* face, int weight, int height, bool italic) {
     const std::string path = "fonts/" + glyphAtlasFileName(face, weight, height, italic);
     std::ifstream file(path, std::ios::binary);
+    if (!file && jsFetchPageFile(path.c_str()) != 0) {
+        file.open(path, std::ios::binary);
+    }
     if (!file) {
         noteFailureReason(path, "no glyph atlas was baked for this page");
         return std::nullopt;

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Zlib
 // Kernel and GDI services in the page: the browser's high-resolution clock, one processor
-// (the page's program runs on one thread), and the CSS pixel's 96 dots per inch.
+// (the page's program runs on one thread), and the CSS pixel's 96 dots per inch times the
+// page's pixel ratio.
 
 #include <emscripten.h>
 
+#include <array>
 #include <cmath>
 
 #include "platform/journal/hooks.h"
@@ -16,6 +18,9 @@ static const HANDLE CURRENT_THREAD = reinterpret_cast<HANDLE>(static_cast<std::i
 static constexpr DWORD_PTR ONLY_PROCESSOR = 1;
 // CSS defines its pixel at 96 per inch, whatever the screen.
 static constexpr int CSS_DPI = 96;
+// The pixel ratios text is drawn at: the build bakes the overlay font's glyph atlas for each
+// (build_web in scripts/common.sh lists their dots per inch).
+static constexpr std::array<double, 7> TEXT_RATIOS = {1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
 
 // Microseconds: the browser's clock has milliseconds with a fraction.
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
@@ -74,6 +79,15 @@ DWORD GetVersion() {
     return 10;
 }
 
+// Text in device pixels grows with the ratio, as the desktop's does with its scale; the
+// nearest ratio the page has an atlas for stands for the page's.
 int WebBackend::dotsPerInch(bool) {
-    return CSS_DPI;
+    const double ratio = pixelRatio();
+    double nearest = TEXT_RATIOS[0];
+    for (const double step : TEXT_RATIOS) {
+        if (std::abs(step - ratio) < std::abs(nearest - ratio)) {
+            nearest = step;
+        }
+    }
+    return static_cast<int>(std::lround(CSS_DPI * nearest));
 }

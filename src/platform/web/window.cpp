@@ -10,13 +10,14 @@ static ClientSize sizeOf(const RECT& rect) {
     return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
-bool WebBackend::makeWindow(LPCSTR title, DWORD, const RECT& rect) {
+bool WebBackend::makeWindow(LPCSTR title, DWORD style, const RECT& rect) {
     if (title != nullptr) {
         emscripten_set_window_title(title);
     }
     window = WebWindow();
+    window.style = style;
     showCanvas(false);
-    sizeCanvas(rect.right - rect.left, rect.bottom - rect.top);
+    placeWindow(rect);
     return true;
 }
 
@@ -31,18 +32,19 @@ void WebBackend::hideDestroyedWindow() {
 }
 
 ClientSize WebBackend::clientSize() {
-    return sizeOf(window.rect);
+    return window.canvasSize;
 }
 
 RECT WebBackend::windowRect() {
     return window.rect;
 }
 
-// The page centres the canvas itself, so the position is only kept.
+// The page lays the canvas out itself, so the position is only kept; a window with a caption
+// takes the canvas's box on the page, and the popup of full screen the size asked for.
 ClientSize WebBackend::placeWindow(const RECT& rect) {
-    const ClientSize size = sizeOf(rect);
-    sizeCanvas(size.width, size.height);
-    return size;
+    window.canvasSize = (window.style & WS_POPUP) != 0 ? sizeOf(rect) : canvasPixelSize();
+    sizeCanvas(window.canvasSize.width, window.canvasSize.height);
+    return window.canvasSize;
 }
 
 bool WebBackend::isShown() {

@@ -15,7 +15,7 @@ constexpr std::string_view CONTROLS = "AEH";  // Alt, Enter, H: one letter per c
 
 // Runs steps separated by spaces: "A+" a press of A, "A-" its release, "|" a read, "^" an
 // acquisition. Each read fills the controls as they are now, as a backend does, and returns
-// the letters it shows down.
+// the letters it shows down. "*" lets every control go, as losing the focus does.
 std::vector<std::string> run(const std::string& steps) {
     PressRecord record(CONTROLS.size());
     PressLatches latches(CONTROLS.size());
@@ -25,6 +25,8 @@ std::vector<std::string> run(const std::string& steps) {
     while (in >> step) {
         if (step == "^") {
             latches.restart(record);
+        } else if (step == "*") {
+            record.releaseAll();
         } else if (step == "|") {
             BYTE controls[CONTROLS.size()] = {};
             for (std::size_t i = 0; i < CONTROLS.size(); ++i) {
@@ -99,6 +101,8 @@ TEST(PressLatches, EveryPressShowsAsOneEdgeAndEveryChordWhole) {
         {"taps carried while another key is tapped",
          "H+ H- H+ H- E+ E- | H+ H- | | | | |",
          {"EH", "", "H", "", "H", ""}},
+        {"held keys go up when the focus goes", "A+ E+ | * | |", {"AE", "", ""}},
+        {"a press unread when the focus went still shows once", "A+ | E+ * | |", {"A", "AE", ""}},
     };
     for (const auto& entry : cases) {
         EXPECT_EQ(run(entry.steps), entry.reads) << entry.name << ": " << entry.steps;

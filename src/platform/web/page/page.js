@@ -104,9 +104,11 @@
 
   // --- a run of the program ---
 
-  // A run starts on a canvas of its own: a canvas keeps the WebGL context it first gave.
-  function freshCanvas() {
+  // A later run starts on a canvas of its own: a canvas keeps the WebGL context it first gave.
+  let runs = 0;
+  function runCanvas() {
     const used = element('canvas');
+    if (runs++ === 0) return used;
     const canvas = used.cloneNode(false);
     canvas.style.visibility = '';
     used.replaceWith(canvas);
@@ -128,7 +130,7 @@
     showLayer('loading', true);
     element('status').textContent = 'Starting\u2026';
     const module = {
-      canvas: freshCanvas(),
+      canvas: runCanvas(),
       // The program's printed lines (a replay's camera, a benchmark's figures) show on the
       // page as on the console.
       print: text => {
@@ -198,6 +200,8 @@
         ? 'Paused: click the picture to go on.'
         : 'Click to start';
       showLayer('paused', paused);
+      // What waits for the user replaces the loading layer.
+      if (paused) showLayer('loading', false);
     },
     firstFrameShown() {
       firstFrameShown = true;

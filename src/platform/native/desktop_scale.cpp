@@ -2,13 +2,17 @@
 #include "platform/native/desktop_scale.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 
 // Xlib's names (None, Bool, Status) clash with others: it comes last.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 
@@ -35,17 +39,61 @@ static std::optional<int> parseDotsPerInch(const char* text) {
     return static_cast<int>(std::lround(value));
 }
 
-// Read as Xft reads it: the resource database the desktop loaded into the server (xrdb), as
-// the server has it now.
-static std::optional<int> xftDotsPerInch() {
+// SDL's own connection to the X server, where there is a window to find it by.
+static Display* sdlDisplay(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11) {
+        return nullptr;
+    }
+    return info.info.x11.display;
+}
+
+// The root window's RESOURCE_MANAGER property, which xrdb writes and Xlib reads at connection.
+static std::optional<std::string> resourcesOf(Display* display) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER,
+                                         0, LONG_MAX / 4, False, XA_STRING, &type, &format, &count,
+                                         &left, &data) == Success;
+    std::optional<std::string> resources;
+    if (read && data != nullptr && type == XA_STRING && format == 8) {
+        resources.emplace(reinterpret_cast<const char*>(data), count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return resources;
+}
+
+// The resources as the server has them now: asked on SDL's connection where there is one (a
+// round trip), else on a connection of our own (the server's whole connection set-up, which
+// costs milliseconds at start-up).
+static std::optional<std::string> serverResources(SDL_Window* window) {
+    if (Display* display = sdlDisplay(window)) {
+        return resourcesOf(display);
+    }
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         return std::nullopt;
     }
+    std::optional<std::string> resources = resourcesOf(display);
+    XCloseDisplay(display);
+    return resources;
+}
+
+// Read as Xft reads it: the resource database the desktop loaded into the server (xrdb), as
+// the server has it now.
+static std::optional<int> xftDotsPerInch(SDL_Window* window) {
+    const std::optional<std::string> resources = serverResources(window);
     std::optional<int> dpi;
-    if (const char* resources = XResourceManagerString(display)) {
+    if (resources) {
         XrmInitialize();
-        if (XrmDatabase database = XrmGetStringDatabase(resources)) {
+        if (XrmDatabase database = XrmGetStringDatabase(resources->c_str())) {
             char* type = nullptr;
             XrmValue value = {};
             if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) != 0 &&
@@ -55,7 +103,6 @@ static std::optional<int> xftDotsPerInch() {
             XrmDestroyDatabase(database);
         }
     }
-    XCloseDisplay(display);
     return dpi;
 }
 
@@ -68,9 +115,9 @@ static std::optional<int> sdlDotsPerInch(int display) {
     return static_cast<int>(std::lround(verticalDpi));
 }
 
-int desktopDotsPerInch(int display) {
+int desktopDotsPerInch(int display, SDL_Window* window) {
     if (isDriver("x11")) {
-        if (const std::optional<int> dpi = xftDotsPerInch()) {
+        if (const std::optional<int> dpi = xftDotsPerInch(window)) {
             return *dpi;
         }
     }

@@ -148,5 +148,5 @@ DWORD GetVersion() {
 int NativeBackend::dotsPerInch(bool ofWindow) {
     const int display =
         ofWindow && window.sdlWindow != nullptr ? SDL_GetWindowDisplayIndex(window.sdlWindow) : 0;
-    return desktopDotsPerInch(display >= 0 ? display : 0);
+    return desktopDotsPerInch(display >= 0 ? display : 0, window.sdlWindow);
 }

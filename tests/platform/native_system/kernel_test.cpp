@@ -95,23 +95,32 @@ TEST(NativeKernel, ScreenDpiIsTheDesktopsXftDpiWhenItIsANumber) {
         ASSERT_TRUE(
             runTool({"xrdb", "-load", resources}, environmentWith("DISPLAY", server.displayName()))
                 .succeeded());
-        const ForkedRun run =
-            runForked(environmentWith("SDL_VIDEODRIVER", "",
-                                      environmentWith("DISPLAY", server.displayName())),
-                      [] {
-                          WNDCLASSEXA windowClass = {};
-                          windowClass.cbSize = 48;
-                          windowClass.lpfnWndProc = DefWindowProcA;
-                          windowClass.lpszClassName = "D3D9WindowClass";
-                          if (RegisterClassExA(&windowClass) == 0) {
-                              return 1;
-                          }
-                          const HDC screen = GetDC(nullptr);
-                          std::printf("%d", GetDeviceCaps(screen, LOGPIXELSY));
-                          ReleaseDC(nullptr, screen);
-                          UnregisterClassA("D3D9WindowClass", nullptr);
-                          return 0;
-                      });
-        EXPECT_EQ(run.output, std::to_string(entry.dpi)) << entry.line << "; " << run.errors;
+        const ForkedRun run = runForked(
+            environmentWith("SDL_VIDEODRIVER", "",
+                            environmentWith("DISPLAY", server.displayName())),
+            [] {
+                WNDCLASSEXA windowClass = {};
+                windowClass.cbSize = 48;
+                windowClass.lpfnWndProc = DefWindowProcA;
+                windowClass.lpszClassName = "D3D9WindowClass";
+                if (RegisterClassExA(&windowClass) == 0) {
+                    return 1;
+                }
+                // Asked on a connection of its own, then, once there is a window, on
+                // SDL's.
+                for (const bool withWindow : {false, true}) {
+                    if (withWindow &&
+                        CreateWindowExA(0, "D3D9WindowClass", "Vantorel", WS_CAPTION, 0, 0, 64, 48,
+                                        nullptr, nullptr, nullptr, nullptr) == nullptr) {
+                        return 1;
+                    }
+                    const HDC screen = GetDC(nullptr);
+                    std::printf("%d ", GetDeviceCaps(screen, LOGPIXELSY));
+                    ReleaseDC(nullptr, screen);
+                }
+                return 0;
+            });
+        const std::string dpi = std::to_string(entry.dpi) + " ";
+        EXPECT_EQ(run.output, dpi + dpi) << entry.line << "; " << run.errors;
     }
 }

@@ -456,18 +456,24 @@ std::string seenText(const Probe& probe) {
     return probe.seen.empty() ? "" : ": " + probe.seen;
 }
 
-// A display server of a kind ("X server") at a place ("display :1").
+// A display server of a kind ("X server") at a place ("display :1"), named by an environment
+// variable, and what to do where none listens.
 struct Server {
     std::string kind;
     std::string place;
+    std::string variable;
+    std::string value;
+    std::string whereNone;
 };
 
 Server xServer(const std::string& display) {
-    return {"X server", "display " + display};
+    return {"X server", "display " + display, "DISPLAY", display,
+            "Start one there, or set DISPLAY to the display of a running X server."};
 }
 
 Server waylandCompositor(const std::string& display) {
-    return {"Wayland compositor", display};
+    return {"Wayland compositor", display, "WAYLAND_DISPLAY", display,
+            "Check XDG_RUNTIME_DIR, or set WAYLAND_DISPLAY to a running compositor."};
 }
 
 // Why the program gives up at once on what a probe saw, where SDL's connection would wait or
@@ -502,39 +508,23 @@ bool speaksOfAuthorization(std::string_view reason) {
     return false;
 }
 
-std::string describeXProbe(const Probe& probe, const std::string& display) {
+std::string describeProbe(const Probe& probe, const Server& listener) {
+    const std::string server = "the " + listener.kind + " on " + listener.place;
     switch (probe.answer) {
         case Answer::Refused:
-            return "the X server on display " + display + " refused the connection, saying \"" +
-                   probe.seen + "\"." +
+            return server + " refused the connection, saying \"" + probe.seen + "\"." +
                    (speaksOfAuthorization(probe.seen)
                         ? " Check that you may use it: XAUTHORITY must name its cookie file "
                           "(see xauth), or its owner can let you in with xhost."
                         : "");
         case Answer::Accepted:
-            return "the X server on display " + display +
-                   " answered a test connection, but SDL could not open the display.";
+            return server + " answered a test connection, but SDL could not use it.";
         case Answer::Unreachable:
-            return "no X server answers on display " + display + " (DISPLAY=" + display +
-                   seenText(probe) +
-                   "). Start one there, or set DISPLAY to the display of a running X server.";
+            return "no " + listener.kind + " answers on " + listener.place + " (" +
+                   listener.variable + "=" + listener.value + seenText(probe) + "). " +
+                   listener.whereNone;
         default:
-            return *finalWord(probe, xServer(display));
-    }
-}
-
-std::string describeWaylandProbe(const Probe& probe, const std::string& display) {
-    switch (probe.answer) {
-        case Answer::Accepted:
-            return "the Wayland compositor on " + display +
-                   " answered a test connection, but SDL could not use it. Run Vantorel as "
-                   "the user of that desktop session.";
-        case Answer::Unreachable:
-            return "no Wayland compositor answers on " + display + " (WAYLAND_DISPLAY=" + display +
-                   seenText(probe) +
-                   "). Check XDG_RUNTIME_DIR, or set WAYLAND_DISPLAY to a running compositor.";
-        default:
-            return *finalWord(probe, waylandCompositor(display));
+            return finalWord(probe, listener).value_or(server + " could not be used.");
     }
 }
 
@@ -581,17 +571,17 @@ void closeDisplayProbes() {
 
 std::string describeMissingDisplay() {
     if (xProbe) {
-        return describeXProbe(*xProbe, xDisplayName());
+        return describeProbe(*xProbe, xServer(xDisplayName()));
     }
     // Without WAYLAND_DISPLAY, a default socket that is not there says less than the advice
     // below.
     const bool waylandNamed = environmentValue("WAYLAND_DISPLAY").has_value();
     if (waylandProbe && (waylandNamed || waylandProbe->answer != Answer::Unreachable)) {
-        return describeWaylandProbe(*waylandProbe, waylandDisplayName());
+        return describeProbe(*waylandProbe, waylandCompositor(waylandDisplayName()));
     }
     if (waylandNamed) {
-        return describeWaylandProbe({Answer::Unreachable, "XDG_RUNTIME_DIR is not a folder's path"},
-                                    waylandDisplayName());
+        return describeProbe({Answer::Unreachable, "XDG_RUNTIME_DIR is not a folder's path"},
+                             waylandCompositor(waylandDisplayName()));
     }
     if (const std::optional<std::string> x = environmentValue("DISPLAY")) {
         return "display " + *x + " was not tried: SDL_VIDEODRIVER does not name x11.";

@@ -91,8 +91,8 @@ std::string recordSession(const std::string& journal, int frames = 220,
     return readFile(report);
 }
 
-// Replays in this process, with a clock and devices that would give other results.
-int replay(const std::string& journal, bool thenLive = false) {
+// Starts a replay in this process, with a clock and devices that would give other results.
+void startReplay(const std::string& journal, bool thenLive = false) {
     std::string problem;
     EXPECT_TRUE(startJournalReplay(journal, thenLive, problem)) << problem;
     // As the program starts: the settings come next, from the journal.
@@ -102,6 +102,10 @@ int replay(const std::string& journal, bool thenLive = false) {
     script().counterFrequency = 3;
     script().counterStep = 1;
     pressKey(DIK_D);
+}
+
+int replay(const std::string& journal, bool thenLive = false) {
+    startReplay(journal, thenLive);
     return runWinMain();
 }
 
@@ -203,11 +207,7 @@ TEST(JournalRun, AStoppedRecordingReplaysItsPassesAndThenTheLiveInputGoesOn) {
 TEST(JournalRun, AReplayStoppedByASignalPrintsNoCameraAndFails) {
     const std::string journal = temporaryPath("stopped.vtj");
     recordSession(journal);
-    std::string problem;
-    ASSERT_TRUE(startJournalReplay(journal, false, problem)) << problem;
-    ProgramOptions options;
-    options.replayJournal = journal;
-    programOptions = loadRememberedSettings(options);
+    startReplay(journal);
     script().onQueueEmpty = [](int frame) {
         if (frame == 50) {
             script().stopSignalled = true;

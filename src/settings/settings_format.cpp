@@ -119,10 +119,11 @@ struct Entry {
     std::string (*write)(const Settings& settings);
 };
 
-// A number as a user would type it: the shortest text, within the six significant digits a
-// float holds for certain, that reads back as the same value (0.3 rather than 0.300000012).
-// A value the keys reached carries the rounding of each step, which those digits drop: three
-// steps of 0.01 from 0.3 are written 0.33, not 0.32999998.
+// A number as a user would type it: to the six significant digits a float holds for certain,
+// without trailing zeros (0.3 rather than 0.300000012), so a number typed with at most six
+// digits reads back and is written as typed. A value the keys reached carries the rounding of
+// each step, which those digits drop: three steps of 0.01 from 0.3 are written 0.33, not
+// 0.32999998, the float one bit from 0.33's.
 std::string numberText(float value) {
     std::ostringstream out;
     out.imbue(std::locale::classic());

@@ -117,8 +117,12 @@ PicturesFolder picturesFolder(const EnvironmentLookup& environment) {
     if (take(valueOr(environment("XDG_PICTURES_DIR"), ""), "named by XDG_PICTURES_DIR")) {
         return chosen;
     }
+    // Normal, so that a folder named with a slash at its end gives one slash in the message.
     const std::string userDirs =
-        valueOr(environment("XDG_CONFIG_HOME"), home + "/.config") + "/user-dirs.dirs";
+        (std::filesystem::path(valueOr(environment("XDG_CONFIG_HOME"), home + "/.config")) /
+         "user-dirs.dirs")
+            .lexically_normal()
+            .string();
     if (take(picturesFolderOfUserDirs(userDirs, home), "named in " + userDirs)) {
         return chosen;
     }

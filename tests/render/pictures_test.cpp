@@ -165,6 +165,10 @@ TEST(PicturesFolder, TakesTheFirstOfTheEnvironmentTheUserDirsAndHomeThatIsAFolde
          h,
          "Vantorel: the pictures folder " + h + "/Missing (named in " + h +
              "/gone/user-dirs.dirs) does not exist; the picture is saved in " + h + " instead"},
+        {{{"HOME", h}, {"XDG_CONFIG_HOME", h + "/gone/"}},
+         h,
+         "Vantorel: the pictures folder " + h + "/Missing (named in " + h +
+             "/gone/user-dirs.dirs) does not exist; the picture is saved in " + h + " instead"},
         {{{"HOME", h}, {"XDG_PICTURES_DIR", h + "/Gone"}, {"XDG_CONFIG_HOME", h + "/gone"}},
          h,
          "Vantorel: the pictures folders " + h + "/Gone (named by XDG_PICTURES_DIR) and " + h +

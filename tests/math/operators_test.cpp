@@ -59,6 +59,10 @@ TEST(MathSurface, ElementsCountFromOneAndLieRowByRow) {
     }
     EXPECT_EQ(m(4, 1), 41.0f);
     EXPECT_EQ(sizeof(Matrix4), 16 * sizeof(float));
+    // Written out row by row, as the notation reads.
+    constexpr Matrix4 rows{
+        {{11, 12, 13, 14}, {21, 22, 23, 24}, {31, 32, 33, 34}, {41, 42, 43, 44}}};
+    static_assert(rows == numbered());
 }
 
 TEST(MathSurface, EqualityIsExact) {

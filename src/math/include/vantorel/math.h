@@ -69,6 +69,16 @@ class Matrix4 {
   public:
     /// All sixteen elements zero.
     constexpr Matrix4() = default;
+    /// The elements row by row: Matrix4 m = {{{m11, m12, m13, m14}, {m21, ...}, ...}}.
+    // Implicit, so that a matrix written out in braces reads as a plain struct's would.
+    // NOLINTNEXTLINE(google-explicit-constructor)
+    constexpr Matrix4(const float (&rows)[4][4]) {
+        for (int row = 0; row < 4; ++row) {
+            for (int col = 0; col < 4; ++col) {
+                elements_[row][col] = rows[row][col];
+            }
+        }
+    }
 
     /// Ones on the diagonal.
     static constexpr Matrix4 identity() {

@@ -43,13 +43,18 @@ struct StartUp {
 StartUp startUp;
 
 // SDL installs its handlers as its event subsystem starts, where the signals have their
-// default action; they are swapped for that default until the end.
+// default action; they are swapped for that default until the end. A signal the program was
+// started with ignored (a job in the background of a script) stays ignored.
 void holdBackQuitSignals() {
     for (std::size_t i = 0; i < TERMINATION_SIGNALS.size(); ++i) {
+        struct sigaction& held = startUp.quitHandlers[i];
+        if (sigaction(TERMINATION_SIGNALS[i], nullptr, &held) != 0 || held.sa_handler == SIG_IGN) {
+            continue;
+        }
         struct sigaction fallBack = {};
         fallBack.sa_handler = SIG_DFL;
         sigemptyset(&fallBack.sa_mask);
-        sigaction(TERMINATION_SIGNALS[i], &fallBack, &startUp.quitHandlers[i]);
+        sigaction(TERMINATION_SIGNALS[i], &fallBack, nullptr);
     }
 }
 

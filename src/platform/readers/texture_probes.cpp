@@ -29,10 +29,9 @@ struct Read {
     std::size_t sampler = 0;
 };
 
-// Reads at one stage input with one maximum, taken together at the start of main.
+// Reads at one stage input, taken together at the start of main from one footprint.
 struct ProbeGroup {
     std::string input;
-    int maxProbes = 0;
     std::vector<std::size_t> samplers;  // indices into the probed samplers, each once
 };
 
@@ -212,12 +211,10 @@ class StageScan {
     }
 
     std::string hoistedValue(std::size_t sampler, const std::string& input) {
-        const int maxProbes = samplers_[sampler].maxProbes;
-        auto group = std::find_if(groups_.begin(), groups_.end(), [&](const ProbeGroup& each) {
-            return each.input == input && each.maxProbes == maxProbes;
-        });
+        auto group = std::find_if(groups_.begin(), groups_.end(),
+                                  [&](const ProbeGroup& each) { return each.input == input; });
         if (group == groups_.end()) {
-            group = groups_.insert(groups_.end(), {input, maxProbes, {}});
+            group = groups_.insert(groups_.end(), {input, {}});
         }
         if (std::find(group->samplers.begin(), group->samplers.end(), sampler) ==
             group->samplers.end()) {
@@ -230,20 +227,30 @@ class StageScan {
         return "effectProbed" + std::to_string(group) + "s" + std::to_string(sampler);
     }
 
-    // GLSL that sums effectCount probes along effectAxis, the longer of the footprint's two
-    // axes at effectAt in the texture of the loop's first sampler, into effectSum0, 1, ...: each
-    // sampler's probes at the level of its texture's extent of the axis over the count.
-    std::string probeLoop(int maxProbes, const std::vector<std::size_t>& loop) const {
+    // GLSL that measures the footprint of effectAt in the texture of sampler: effectAxis, the
+    // longer of its two axes, and effectRatio, how many times longer than the other it is.
+    std::string footprint(std::size_t sampler) const {
         std::string code = "vec2 effectSize = vec2(textureSize(";
-        code += samplers_[loop.front()].name;
+        code += samplers_[sampler].name;
         code +=
             ", 0)); vec2 effectDx = dFdx(effectAt); vec2 effectDy = dFdy(effectAt); "
             "float effectX = length(effectDx * effectSize); "
             "float effectY = length(effectDy * effectSize); "
             "vec2 effectAxis = effectX >= effectY ? effectDx : effectDy; "
-            "int effectCount = clamp(int(ceil(max(effectX, effectY) / "
-            "max(min(effectX, effectY), 1e-6))), 1, ";
-        code += std::to_string(maxProbes);
+            "float effectRatio = ceil(max(effectX, effectY) / max(min(effectX, effectY), 1e-6)); ";
+        return code;
+    }
+
+    // A block of GLSL that sums effectCount probes along the footprint's axis, at most
+    // maxProbes, into effectSum0, 1, ... for the samplers, each sampler's probes from the level
+    // of its own texture's extent of the axis over the count; then runs finish.
+    std::string probeLoop(int maxProbes, const std::vector<std::size_t>& loop,
+                          const std::string& finish) const {
+        const std::string most = std::to_string(maxProbes);
+        std::string code = "{ int effectCount = clamp(int(min(effectRatio, ";
+        code += most;
+        code += ".0)), 1, ";
+        code += most;
         code += "); ";
         for (std::size_t i = 0; i < loop.size(); ++i) {
             const std::string index = std::to_string(i);
@@ -268,9 +275,13 @@ class StageScan {
             code += index;
             code += "); ";
         }
+        code += "} ";
+        code += finish;
         return code + "} ";
     }
 
+    // Each group's values and the function that probes them: one footprint, and one loop for
+    // each maximum its samplers have. Then a probing function for each sampler read elsewhere.
     std::string declarations() const {
         std::string code;
         for (std::size_t g = 0; g < groups_.size(); ++g) {
@@ -278,19 +289,34 @@ class StageScan {
             for (std::size_t sampler : group.samplers) {
                 code += "vec4 " + valueName(g, sampler) + "; ";
             }
-            code += "void effectProbeGroup" + std::to_string(g) +
-                    "() { vec2 effectAt = " + group.input + "; " +
-                    probeLoop(group.maxProbes, group.samplers);
-            for (std::size_t i = 0; i < group.samplers.size(); ++i) {
-                code += valueName(g, group.samplers[i]) + " = effectSum" + std::to_string(i) +
-                        " / float(effectCount); ";
+            code += "void effectProbeGroup" + std::to_string(g) + "() { vec2 effectAt = ";
+            code += group.input;
+            code += "; ";
+            code += footprint(group.samplers.front());
+            std::set<int> maxima;
+            for (std::size_t sampler : group.samplers) {
+                maxima.insert(samplers_[sampler].maxProbes);
+            }
+            for (auto most = maxima.rbegin(); most != maxima.rend(); ++most) {
+                std::vector<std::size_t> loop;
+                std::string finish;
+                for (std::size_t sampler : group.samplers) {
+                    if (samplers_[sampler].maxProbes == *most) {
+                        finish += valueName(g, sampler) + " = effectSum" +
+                                  std::to_string(loop.size()) + " / float(effectCount); ";
+                        loop.push_back(sampler);
+                    }
+                }
+                code += probeLoop(*most, loop, finish);
             }
             code += "}";
         }
         for (std::size_t sampler : probedByCall_) {
-            code += " vec4 effectProbe" + std::to_string(sampler) + "(vec2 effectAt) { " +
-                    probeLoop(samplers_[sampler].maxProbes, {sampler}) +
-                    "return effectSum0 / float(effectCount); }";
+            code += " vec4 effectProbe" + std::to_string(sampler) + "(vec2 effectAt) { ";
+            code += footprint(sampler);
+            code += probeLoop(samplers_[sampler].maxProbes, {sampler},
+                              "return effectSum0 / float(effectCount); ");
+            code += "}";
         }
         return code;
     }

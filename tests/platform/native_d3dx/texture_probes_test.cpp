@@ -191,6 +191,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "vec4 read();", "vec4 read() { return texture(a, uv); }"},
         ProbeCase{"two_textures_at_one_input", ANISOTROPIC_4,
                   "left ? texture(a, uv) : texture(b, uv)", Major::U, GREEN, RED},
+        ProbeCase{"two_maxima_at_one_input",
+                  "@sampler a minfilter=anisotropic maxanisotropy=16\n"
+                  "@sampler b minfilter=anisotropic maxanisotropy=4\n",
+                  "left ? texture(a, uv) : texture(b, uv)", Major::U, GREY, RED},
         // One probe is trilinear filtering, at the level of the footprint's length.
         ProbeCase{"up_to_1", "@sampler a minfilter=anisotropic maxanisotropy=1\n", "texture(a, uv)",
                   Major::U, YELLOW, YELLOW},

@@ -197,10 +197,10 @@ bool refuseAsFull(int connection) {
 }
 
 // Answers one client as an X server that lets it in, with one 640 x 480 screen of 24-bit true
-// colour, and then stops reading: the client's first request meets a closed connection. This is
-// the moment a server that hangs up races with the client's next write; stopping to read before
-// the answer makes the client lose that race every time.
-bool acceptThenStopReading(int connection) {
+// colour, and then, when told to, stops reading: the client's first request meets a closed
+// connection. This is the moment a server that hangs up races with the client's next write;
+// stopping to read before the answer makes the client lose that race every time.
+bool admit(int connection, bool stopReading) {
     const std::optional<bool> bigEndian = readSetup(connection);
     if (!bigEndian) {
         return false;
@@ -227,9 +227,36 @@ bool acceptThenStopReading(int connection) {
     Answer reply(*bigEndian);
     reply.number(1, 1).number(0, 1).number(11, 2).number(0, 2).number(body.size() / 4, 2);
     reply.append(body);
-    shutdown(connection, SHUT_RD);
+    if (stopReading) {
+        shutdown(connection, SHUT_RD);
+    }
     reply.send(connection);
     return true;  // a connection closed at once would show the client its end before it writes
+}
+
+bool acceptThenStopReading(int connection) {
+    return admit(connection, true);
+}
+
+// The clients a server of the test let in, and whether one came when all of them had hung up:
+// a real X server left with no client resets itself, and drops the connections that come
+// meanwhile. The server thread's alone while it runs.
+std::vector<int> admittedClients;
+std::atomic<bool> cameToAnEmptyServer = false;
+
+bool hasHungUp(int connection) {
+    char byte = 0;
+    return recv(connection, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+// Lets the first client in and keeps listening to it; lets the later ones in and stops reading.
+bool admitNotingAnEmptyServer(int connection) {
+    if (!admittedClients.empty() &&
+        std::all_of(admittedClients.begin(), admittedClients.end(), hasHungUp)) {
+        cameToAnEmptyServer = true;
+    }
+    admittedClients.push_back(connection);
+    return admit(connection, admittedClients.size() > 1);
 }
 
 // Never answers, and keeps the connection open until the server ends.
@@ -441,6 +468,22 @@ TEST(DisplayCheck, AServerThatHangsUpEndsTheProgramWithAMessage) {
     ASSERT_TRUE(run.status) << "still running after the guard";
     EXPECT_TRUE(run.status->exited && run.status->code != 0) << describe(*run.status);
     EXPECT_NE(run.errors.find(server.display()), std::string::npos) << run.errors;
+}
+
+// The probe's connection stays open until SDL has its own, so the server never resets between.
+TEST(DisplayCheck, TheServerKeepsAClientFromTheProbeUntilSDLConnects) {
+    const FakeServer server(admitNotingAnEmptyServer);
+    ASSERT_TRUE(server.listening());
+    std::vector<std::string> environment = environmentWith("DISPLAY", server.display());
+    environment = environmentWith("WAYLAND_DISPLAY", "", environment);
+    environment = environmentWith("SDL_VIDEODRIVER", "", environment);
+    const ForkedRun run = runForked(environment, [] {
+        const WNDCLASSEXA windowClass = programClass();
+        return RegisterClassExA(&windowClass) == 0 ? 1 : 0;
+    });
+    ASSERT_TRUE(run.status) << "still running after the guard";
+    EXPECT_GE(server.connections(), 2) << run.errors;
+    EXPECT_FALSE(cameToAnEmptyServer) << "a client came to a server its earlier ones had left";
 }
 
 TEST(DisplayCheck, ADriverAskedForByNameIsAccepted) {

@@ -348,7 +348,14 @@ test('the canvas follows the page\'s size and pixel ratio', async s => {
       await s.waitForCanvasSize(want, `the page's ${size.width} x ${size.height} at ` +
                                 `${size.deviceScaleFactor} device pixels per CSS pixel`);
       await s.waitForFrames(3);
-      await s.waitForPicture(`the scene at ${want}`, litFloorWithStatistics);
+      // Drawn into a back buffer of the canvas's size, not stretched over it: the text keeps
+      // its pixels (its font was made for the ratio at start-up).
+      await s.waitForPicture(`the scene at ${want}`, image => {
+        const text = yellowBounds(image);
+        return litFloorWithStatistics(image) ||
+               (Math.abs(text.height - statistics.height) <= 2 ? '' :
+                 `text ${text.height} pixels high, ${statistics.height} at the start`);
+      });
     }
   } finally {
     await s.page.setViewport(null);

@@ -233,7 +233,8 @@ test('holding W moves the view forward', async s => {
 
 // A key held as the page loses the keyboard is let go where the page never hears it go up: the
 // page counts it released, so the camera brakes to rest once the page is back.
-test('a key held as the page loses the focus or is hidden stops counting as held', async s => {
+test('a key held as the page loses the focus, its tab or the pointer stops counting as held',
+     async s => {
   const velocity = image => lineMask(image, textLines(image)[VELOCITY_LINE]);
   const ways = [
     { name: 'the window\'s blur', leave: () => window.dispatchEvent(new Event('blur')),
@@ -247,8 +248,16 @@ test('a key held as the page loses the focus or is hidden stops counting as held
         delete document.hidden;
         document.dispatchEvent(new Event('visibilitychange'));
       } },
+    // The click that locks the pointer comes first; the page stays active throughout.
+    { name: 'a lost pointer lock', lock: true, leave: () => document.exitPointerLock(),
+      back: () => {} },
   ];
   for (const way of ways) {
+    if (way.lock) {
+      await s.page.click('#canvas');
+      await s.page.waitForFunction(() => !!document.pointerLockElement,
+                                   { timeout: DEADLINE_MS, polling: 50 });
+    }
     await s.page.keyboard.down('KeyS');
     await s.waitForPicture('the camera moving back', image =>
       velocity(image) !== velocityAtRest ? '' : 'the velocity still reads as at rest');
@@ -375,7 +384,8 @@ test('no more frames are drawn than the display shows', async s => {
       const count = now => {
         ++animationFrames;
         if (now < end) requestAnimationFrame(count);
-        else resolve({ animationFrames, presented: (Module.presentedFrames | 0) - presentedBefore });
+        else resolve({ animationFrames,
+                       presented: (Module.presentedFrames | 0) - presentedBefore });
       };
       requestAnimationFrame(count);
     }));

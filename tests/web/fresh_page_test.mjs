@@ -291,7 +291,9 @@ test('a page that opens without the focus shows its first frame under "Click to 
   await firstFrame(visit);
   await waitForPicture(visit.page, 'the first frame', litFloorWithStatistics);
   const layer = await layerText(visit, '#paused');
-  if (layer !== 'Click to start') throw new Error(`the paused layer shows ${JSON.stringify(layer)}`);
+  if (layer !== 'Click to start') {
+    throw new Error(`the paused layer shows ${JSON.stringify(layer)}`);
+  }
   const framesWhilePaused = await visit.presentedFrames();
   await animationFrames(visit, 30);
   if (await visit.presentedFrames() !== framesWhilePaused) {
@@ -300,7 +302,9 @@ test('a page that opens without the focus shows its first frame under "Click to 
   await visit.page.click('#canvas');
   await visit.until('frames after the click', n => (Module.presentedFrames | 0) >= n,
                     framesWhilePaused + 3);
-  if (await layerText(visit, '#paused') !== null) throw new Error('the layer stays after the click');
+  if (await layerText(visit, '#paused') !== null) {
+    throw new Error('the layer stays after the click');
+  }
   await visit.page.evaluate(() => window.dispatchEvent(new Event('blur')));
   const paused = await layerText(visit, '#paused');
   if (!paused || !paused.startsWith('Paused')) {

@@ -37,7 +37,8 @@ export function servePage(folder) {
 
 // extraArgs: further switches of Chromium's, such as a feature turned off.
 export function launchBrowser(extraArgs = []) {
-  const args = [...extraArgs, '--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+  const args = [...extraArgs, '--headless=new', '--use-angle=swiftshader',
+                '--enable-unsafe-swiftshader',
                 '--window-size=1280,960', '--screen-info={1280x960}', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');

@@ -31,13 +31,18 @@ class Visit {
   }
 
   // Waits until the page says the program ended, and gives its exit status.
-  async exitStatus() {
-    await this.until('the program to end', () => document.body.dataset.exitStatus !== undefined);
+  async exitStatus(deadline = DEADLINE_MS) {
+    await this.untilWithin(deadline, 'the program to end',
+                           () => document.body.dataset.exitStatus !== undefined);
     return this.page.evaluate(() => Number(document.body.dataset.exitStatus));
   }
 
-  async until(what, condition, ...values) {
-    await this.page.waitForFunction(condition, { timeout: DEADLINE_MS, polling: 50 }, ...values)
+  until(what, condition, ...values) {
+    return this.untilWithin(DEADLINE_MS, what, condition, ...values);
+  }
+
+  async untilWithin(deadline, what, condition, ...values) {
+    await this.page.waitForFunction(condition, { timeout: deadline, polling: 50 }, ...values)
       .catch(error => {
         throw new Error(`waited for ${what}: ${error.message}\nconsole:\n` +
                         this.console.join('\n'));
@@ -116,8 +121,12 @@ test('the tour recorded on the desktop ends in the page on the desktop\'s camera
   const journal = path.join(PAGE_FOLDER, 'tour.vtj');
   const desktop = cameraLines(await nativeReplay(journal));
   if (desktop === '') throw new Error('the native replay printed no camera');
-  const visit = await open('?replay=tour.vtj');
-  const status = await visit.exitStatus();
+  // The tour's frames come one an animation frame at most, so its 15 s at 60 a second take
+  // longer where the software renderer is slow; a small canvas keeps its frames cheap.
+  const TOUR_DEADLINE_MS = 10 * DEADLINE_MS;
+  const visit = await open('?replay=tour.vtj',
+                           page => page.setViewport({ width: 320, height: 240 }));
+  const status = await visit.exitStatus(TOUR_DEADLINE_MS);
   const page = cameraLines(await visit.output());
   const consoleCamera = cameraLines(visit.console.join('\n'));
   if (status !== 0) throw new Error(`status ${status}; console:\n${visit.console.join('\n')}`);

@@ -24,7 +24,7 @@ EM_JS(double, jsPixelRatio, (), {
 });
 // The canvas's box on the page, in device pixels.
 EM_JS(void, jsCanvasPixelSize, (int* width, int* height), {
-    const ratio = window.vantorelPage ? window.vantorelPage.pixelRatio() : devicePixelRatio;
+    const ratio = jsPixelRatio();
     HEAP32[width >> 2] = Math.round(Module.canvas.clientWidth * ratio);
     HEAP32[height >> 2] = Math.round(Module.canvas.clientHeight * ratio);
 });

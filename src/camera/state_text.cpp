@@ -203,6 +203,17 @@ class StateReader {
             fail(0, "the orientation is not of unit length");
             return std::nullopt;
         }
+        // No camera has these: given back, a pitch beyond straight up or down would throw the
+        // pitch limit off, and a distance of 0 or less would put the orbit's target on or
+        // behind the eye.
+        if (std::abs(state.accumulatedPitchDegrees) > 90.0f) {
+            fail(0, "the pitch is not within -90 to 90 degrees");
+            return std::nullopt;
+        }
+        if (!(state.orbitDistance > 0.0f)) {
+            fail(0, "the orbit-distance is not above 0");
+            return std::nullopt;
+        }
         return state;
     }
 

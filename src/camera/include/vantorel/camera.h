@@ -214,7 +214,8 @@ class VANTOREL_CAMERA_API Camera {
 /// and "orbit-distance", each with its value(s) in the shortest form that reads back exactly.
 VANTOREL_CAMERA_API std::string toText(const Camera::State& state);
 /// Reads the text of toText. Lines may come in any order and end in "\r\n"; each must be there
-/// once, with finite numbers, a known behaviour and a unit orientation. On anything else it
+/// once, with finite numbers, a known behaviour, a unit orientation, a pitch from -90 to 90 and
+/// an orbit distance above 0. On anything else it
 /// returns nothing and, if whyNot is given, puts there which line is wrong and why.
 VANTOREL_CAMERA_API std::optional<Camera::State> stateFromText(std::string_view text,
                                                                std::string* whyNot = nullptr);

@@ -54,8 +54,10 @@ if quietly "find_package(VantorelCamera 1.0) failed on the shared package" \
     cmake -S "$here" -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix"; then
     quietly "the consumer did not build against the shared package" cmake --build "$work/consumer" &&
         quietly "the consumer on the shared library failed" "$work/consumer/surface"
-    ldd "$work/consumer/surface" | grep -q "libvantorel-camera.so.1 => $prefix/lib/" ||
-        fail "the consumer does not run on the installed shared library: $(ldd "$work/consumer/surface")"
+    # Read whole first: grep -q leaving the pipe early would fail ldd's later writes.
+    libraries="$(ldd "$work/consumer/surface")"
+    grep -q "libvantorel-camera.so.1 => $prefix/lib/" <<<"$libraries" ||
+        fail "the consumer does not run on the installed shared library: $libraries"
 fi
 
 finish_checks shared "libvantorel-camera.so.1, its interface alone exported, a consumer runs"

@@ -194,4 +194,26 @@ TEST_F(CameraOpenGl, DepthIsTheProjectionsByClipControlOrByTheRemap) {
     }
 }
 
+TEST_F(CameraOpenGl, WithoutClipControlOrTheRemapTheNearPlaneIsAtAboutHalfZNear) {
+    // zNear 0.1 and zFar 100 put OpenGL's clip at z = -1 at 0.1 * 100 / (200 - 0.1) = 0.05.
+    const Matrix4 viewProjection = camera_.getViewMatrix() * camera_.getProjectionMatrix();
+    Matrix4 toMinusOneOne = Matrix4::identity();
+    toMinusOneOne(3, 3) = 2.0f;
+    toMinusOneOne(4, 3) = -1.0f;
+    const struct {
+        float distance;
+        bool drawnAsItIs;
+    } cases[] = {{0.2f, true}, {0.075f, true}, {0.045f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.distance);
+        upload(viewProjection);
+        drawAhead(c.distance);
+        EXPECT_EQ(centreIsDrawn(), c.drawnAsItIs);
+        // The remap clips at zNear itself.
+        upload(viewProjection * toMinusOneOne);
+        drawAhead(c.distance);
+        EXPECT_EQ(centreIsDrawn(), c.distance > 0.1f);
+    }
+}
+
 }  // namespace

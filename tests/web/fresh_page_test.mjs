@@ -385,6 +385,36 @@ test('at a pixel ratio of 2 the canvas and the text have twice the pixels, unles
   }
 });
 
+// The browser's emulation of a ratio reports no change, so the page gets a stand-in: a
+// ratio the test sets, and media queries whose change the test sends.
+test('a change of the pixel ratio alone, as its media query tells it, resizes the canvas',
+     async (open) => {
+  const visit = await open('', page => page.evaluateOnNewDocument(() => {
+    let ratio = 1;
+    Object.defineProperty(window, 'devicePixelRatio', { get: () => ratio, configurable: true });
+    window.ratioQueries = [];
+    window.matchMedia = media => {
+      const query = new EventTarget();
+      Object.assign(query, { media, matches: true });
+      window.ratioQueries.push(query);
+      return query;
+    };
+    window.changeRatio = to => {
+      ratio = to;
+      window.ratioQueries.at(-1).dispatchEvent(new Event('change'));
+    };
+  }));
+  await firstFrame(visit);
+  const [width, height] = await visit.page.evaluate(() =>
+    [Module.canvas.clientWidth, Module.canvas.clientHeight]);
+  await visit.page.evaluate(() => window.changeRatio(2));
+  await visit.until('a canvas of twice the CSS pixels',
+                    want => `${Module.canvas.width} x ${Module.canvas.height}` === want,
+                    `${width * 2} x ${height * 2}`);
+  const watched = await visit.page.evaluate(() => window.ratioQueries.at(-1).media);
+  if (watched !== '(resolution: 2dppx)') throw new Error(`the page then watches ${watched}`);
+});
+
 // A browser of its own, without WebGL 2: the page says so in its own words, the program's box
 // shows its own, and once it is dismissed the page tells of the end.
 test('without WebGL 2 the page says so, and the program\'s box shows', async (open, origin) => {

@@ -226,6 +226,9 @@ LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_EXITSIZEMOVE:
             followClientSize();
             break;
+        case WM_DPICHANGED:
+            remakeFont();
+            break;
         default:
             break;
     }

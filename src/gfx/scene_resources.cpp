@@ -95,6 +95,16 @@ bool initFont() {
     return true;
 }
 
+void remakeFont() {
+    ID3DXFont* previous = font;
+    font = nullptr;
+    if (!initFont()) {
+        font = previous;
+        return;
+    }
+    releaseObject(previous);
+}
+
 // Every byte of each row up to its full pitch, so each texel is opaque white.
 static void fillWhite(const D3DLOCKED_RECT& locked, UINT rows) {
     auto* row = static_cast<BYTE*>(locked.pBits);

@@ -17,6 +17,9 @@ void readTexturesAhead();
 // Throws std::runtime_error with the failure's text on the first failing step.
 void initApplication();
 bool initFont();
+// The screen's dots per inch changed: a font made for the new value takes the old one's place,
+// which stays when none can be made.
+void remakeFont();
 bool initNullTexture();
 // Throws std::runtime_error with the compiler's text when creation fails with one.
 bool loadEffect();

@@ -43,6 +43,8 @@ inline constexpr UINT WM_QUIT = 0x0012;
 inline constexpr UINT WM_CHAR = 0x0102;
 // Sent once the user has finished resizing the window, after its last WM_SIZE.
 inline constexpr UINT WM_EXITSIZEMOVE = 0x0232;
+// The dots per inch of the window's display changed (wParam: the new value in both words).
+inline constexpr UINT WM_DPICHANGED = 0x02E0;
 
 // WM_ACTIVATE's wParam.
 inline constexpr WPARAM WA_INACTIVE = 0;

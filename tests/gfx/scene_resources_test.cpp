@@ -211,6 +211,27 @@ TEST_F(SceneResources, TheFontIsTenPointBoldArialForTheScreensDotsPerInch) {
     EXPECT_THAT(script().callsStartingWith("GetVersion"), SizeIs(1));
 }
 
+TEST_F(SceneResources, ANewDotsPerInchRemakesTheFontOrKeepsTheOldOneWhenNoneCanBeMade) {
+    initApplication();
+    script().dpi = 192;
+    script().calls.clear();
+
+    remakeFont();
+
+    EXPECT_EQ(script().fontRequest.height, -26);
+    EXPECT_THAT(releases(), ElementsAre("font"));
+    ASSERT_NE(font, nullptr);
+
+    ID3DXFont* const kept = font;
+    script().fail("D3DXCreateFontA");
+    script().calls.clear();
+
+    remakeFont();
+
+    EXPECT_EQ(font, kept);
+    EXPECT_THAT(releases(), IsEmpty());
+}
+
 TEST_F(SceneResources, WithoutTheScreensDeviceContextTheFontGetsTheDefaultHeight) {
     script().fail("GetDC");
 

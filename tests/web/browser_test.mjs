@@ -357,13 +357,17 @@ test('the canvas follows the page\'s size and pixel ratio', async s => {
       await s.waitForCanvasSize(want, `the page's ${size.width} x ${size.height} at ` +
                                 `${size.deviceScaleFactor} device pixels per CSS pixel`);
       await s.waitForFrames(3);
-      // Drawn into a back buffer of the canvas's size, not stretched over it: the text keeps
-      // its pixels (its font was made for the ratio at start-up).
+      // Drawn into a back buffer of the canvas's size, not stretched over it: at the ratio the
+      // program started at, the text keeps its pixels; at another, its font is made anew for
+      // that ratio.
+      const ratio = size.deviceScaleFactor;
       await s.waitForPicture(`the scene at ${want}`, image => {
         const text = yellowBounds(image);
+        const sized = ratio === 1
+          ? Math.abs(text.height - statistics.height) <= 2
+          : Math.abs(text.height / statistics.height - ratio) <= 0.1 * ratio;
         return litFloorWithStatistics(image) ||
-               (Math.abs(text.height - statistics.height) <= 2 ? '' :
-                 `text ${text.height} pixels high, ${statistics.height} at the start`);
+               (sized ? '' : `text ${text.height} pixels high, ${statistics.height} at ratio 1`);
       });
     }
   } finally {

@@ -405,6 +405,8 @@ test('a change of the pixel ratio alone, as its media query tells it, resizes th
     };
   }));
   await firstFrame(visit);
+  const before = yellowBounds(await waitForPicture(visit.page, 'the first frame',
+                                                   litFloorWithStatistics));
   const [width, height] = await visit.page.evaluate(() =>
     [Module.canvas.clientWidth, Module.canvas.clientHeight]);
   await visit.page.evaluate(() => window.changeRatio(2));
@@ -413,6 +415,13 @@ test('a change of the pixel ratio alone, as its media query tells it, resizes th
                     `${width * 2} x ${height * 2}`);
   const watched = await visit.page.evaluate(() => window.ratioQueries.at(-1).media);
   if (watched !== '(resolution: 2dppx)') throw new Error(`the page then watches ${watched}`);
+  // The screenshot has the screen's real pixels, into which the canvas is shrunk: text made
+  // anew for twice the pixels shows as high as before.
+  await waitForPicture(visit.page, 'the text as high as before', image => {
+    const text = yellowBounds(image);
+    return text && Math.abs(text.height / before.height - 1) <= 0.1 ? '' :
+      `text ${text?.height} pixels high, ${before.height} before`;
+  });
 });
 
 // A browser of its own, without WebGL 2: the page says so in its own words, the program's box

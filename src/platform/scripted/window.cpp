@@ -35,6 +35,8 @@ std::string messageName(UINT id) {
             return "WM_CHAR";
         case WM_EXITSIZEMOVE:
             return "WM_EXITSIZEMOVE";
+        case WM_DPICHANGED:
+            return "WM_DPICHANGED";
         default:
             return hex(id);
     }

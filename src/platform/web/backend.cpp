@@ -440,15 +440,26 @@ ClientSize canvasPixelSize() {
 }
 
 // A window with a caption is the canvas's box on the page: it follows the page's layout and
-// pixel ratio, telling the program as a window the user resized does. The popup of full
-// screen keeps the screen's size.
+// pixel ratio, telling the program as a window the user resized does, and a new ratio as a
+// window moved to a denser screen is told. The popup of full screen keeps the screen's size.
 void WebBackend::pumpEvents() {
     const int changes = jsLayoutChanges();
     if (changes == layoutChangesSeen) {
         return;
     }
     layoutChangesSeen = changes;
-    if (!windowLive(*this) || (window.style & WS_POPUP) != 0) {
+    if (!windowLive(*this)) {
+        return;
+    }
+    // A new ratio is told first, as the system tells a window moved to a denser screen; the
+    // suggested rectangle the system adds is left out, since the page lays the canvas out.
+    const int dpi = dotsPerInch(true);
+    if (dpi != window.dotsPerInch) {
+        window.dotsPerInch = dpi;
+        postMessage(*this, windowHandle(window), WM_DPICHANGED,
+                    static_cast<WPARAM>((dpi << 16) | dpi), 0);
+    }
+    if ((window.style & WS_POPUP) != 0) {
         return;
     }
     const ClientSize size = canvasPixelSize();

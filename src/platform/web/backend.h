@@ -20,6 +20,8 @@ struct WebWindow : ProgramWindow {
     bool framePresented = false;
     // The canvas's drawing buffer, the window's client area.
     ClientSize canvasSize;
+    // The dots per inch the window procedure last knew of, from the page's pixel ratio.
+    int dotsPerInch = 0;
 };
 
 class WebBackend final : public WindowSystem {

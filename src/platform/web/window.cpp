@@ -16,6 +16,7 @@ bool WebBackend::makeWindow(LPCSTR title, DWORD style, const RECT& rect) {
     }
     window = WebWindow();
     window.style = style;
+    window.dotsPerInch = dotsPerInch(true);
     showCanvas(false);
     placeWindow(rect);
     return true;

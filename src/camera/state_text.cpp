@@ -50,22 +50,24 @@ bool sameBits(float a, float b) {
     return bitsOf(a) == bitsOf(b);
 }
 
-// The fewest digits that read back as the same float, sign of zero included: 0.3 rather than
-// 0.300000012; nine always do.
+// The shortest text that reads back as the same float, sign of zero included: 0.3 rather than
+// 0.300000012, and 90 rather than 9e+01, which has fewer digits but more characters; nine
+// digits always read back.
 std::string numberText(float value) {
     constexpr int ROUND_TRIP_DIGITS = 9;
-    std::string text;
+    std::string shortest;
     for (int digits = 1; digits <= ROUND_TRIP_DIGITS; ++digits) {
         std::ostringstream out;
         out.imbue(std::locale::classic());
         out << std::setprecision(digits) << value;
-        text = out.str();
+        const std::string text = out.str();
         float back = 0.0f;
-        if (readNumber(text, back) && sameBits(back, value)) {
-            break;
+        if (readNumber(text, back) && sameBits(back, value) &&
+            (shortest.empty() || text.size() < shortest.size())) {
+            shortest = text;
         }
     }
-    return text;
+    return shortest;
 }
 
 void appendNumbers(std::string& text, std::string_view name, const float* values, int count) {

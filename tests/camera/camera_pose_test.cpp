@@ -106,6 +106,26 @@ TEST(CameraState, TextReadsBackToTheSameBits) {
     EXPECT_TRUE(sameBits(*read, state));
 }
 
+TEST(CameraState, TextWritesEachNumberInItsShortestForm) {
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {
+        {0.3f, "0.3"},       {90.0f, "90"},        {-100.0f, "-100"},          {-0.0f, "-0"},
+        {1.2e7f, "1.2e+07"}, {2.5e-5f, "2.5e-05"}, {1.0f / 3.0f, "0.33333334"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        State state = vantorel::Camera().state();
+        state.position.x = c.value;
+        const std::string text = toText(state);
+        EXPECT_NE(text.find("\nposition " + std::string(c.text) + " 0 0\n"), std::string::npos)
+            << text;
+        const std::optional<State> read = stateFromText(text);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_TRUE(sameBits(read->position.x, c.value));
+    }
+}
+
 TEST(CameraState, TextRefusesWhatIsNotAState) {
     const std::string good = toText(vantorel::Camera().state());
     auto replaced = [&](const std::string& from, const std::string& to) {

@@ -29,7 +29,7 @@ std::vector<ProbedSampler> probedSamplers(const EffectDescription& effect, int d
 // The fragment stage's text with its two-argument texture(S, coordinate) reads of the probed
 // samplers replaced by probes. Reads of one stage input (a varying) as the coordinate, e.g.
 // texture(colorMap, texCoord), are all taken at the start of main: samplers read at the same
-// input with the same maximum share one footprint and one loop of probes. A read at another
+// input share one footprint, and those with the same maximum one loop of probes. A read at another
 // coordinate expression calls a probing function of its sampler with its own footprint. No
 // line is added or removed, so the compiler's line numbers stay the file's. A text without a
 // main, or without probed reads, comes back as it is.

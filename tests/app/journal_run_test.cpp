@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -268,7 +267,6 @@ TEST(JournalRun, ARecordingThatCannotBeWrittenLeavesNoFile) {
     const std::string journal = temporaryPath("full-disk.vtj");
     const pid_t child = fork();
     if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
         const rlimit nothing = {0, 0};
         setrlimit(RLIMIT_FSIZE, &nothing);
         std::string problem;
@@ -280,6 +278,29 @@ TEST(JournalRun, ARecordingThatCannotBeWrittenLeavesNoFile) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_FALSE(std::filesystem::exists(journal));
+}
+
+// A disk that fills while the run records: the pass that did not fit is cut off again, so the
+// journal holds the passes before it and replays.
+TEST(JournalRun, ARecordingStoppedByAFullDiskKeepsItsWholePasses) {
+    const std::string journal = temporaryPath("filled-disk.vtj");
+    const pid_t child = fork();
+    if (child == 0) {
+        std::string problem;
+        const bool started = startJournalRecording(journal, problem);
+        const rlimit room = {300, 300};
+        setrlimit(RLIMIT_FSIZE, &room);
+        runFrames(60);
+        _exit(started ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ifstream in(journal, std::ios::binary);
+    const journal::Scan kept = journal::scan(in);
+    EXPECT_TRUE(kept.valid) << kept.problem;
+    EXPECT_GT(kept.passes, 0u);
+    EXPECT_LE(std::filesystem::file_size(journal), 300u);
 }
 
 // Journals recorded from real input on the native backend, each with the camera its native

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,8 @@ struct Recording {
     std::string path;
     std::FILE* file = nullptr;
     Encoder encoder;
+    // The bytes on disk up to the end of the last pass written whole.
+    off_t wholeBytes = 0;
 };
 
 struct Replay {
@@ -59,7 +62,14 @@ void stopRecording(const char* why) {
     Recording& recording = *session().recording;
     std::fprintf(stderr, "Vantorel: cannot write the journal %s: %s; recording stopped\n",
                  recording.path.c_str(), why);
+    // A write that failed may have left part of its pass (a full disk takes what fits); cut
+    // back to the last whole pass, so that the journal stays one that replays.
+    const int descriptor = dup(fileno(recording.file));
     std::fclose(recording.file);
+    if (descriptor >= 0) {
+        (void)ftruncate(descriptor, recording.wholeBytes);
+        close(descriptor);
+    }
     session().recording.reset();
 }
 
@@ -78,6 +88,17 @@ void discardUnstarted(std::FILE* file, const std::string& path) {
     }
 }
 
+// A write past the file size limit (ulimit -f) would kill the program with SIGXFSZ, leaving the
+// journal it could not write; ignored, the write fails with EFBIG and is reported as a full disk
+// is. A handler someone installed stays.
+void reportWritesPastTheSizeLimit() {
+    struct sigaction action = {};
+    if (sigaction(SIGXFSZ, nullptr, &action) == 0 && action.sa_handler == SIG_DFL) {
+        action.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &action, nullptr);
+    }
+}
+
 // Writes out what the encoder holds: called at the end of every pass, so the file always
 // ends with a whole pass.
 void flushRecording() {
@@ -88,6 +109,7 @@ void flushRecording() {
         stopRecording(reasonOf(errno).c_str());
         return;
     }
+    recording.wholeBytes += static_cast<off_t>(bytes.size());
     bytes.clear();
 }
 
@@ -375,6 +397,7 @@ std::string journalStartSettings(const std::string& live) {
 }
 
 bool startJournalRecording(const std::string& path, std::string& problem) {
+    reportWritesPastTheSizeLimit();
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         problem = "cannot make the journal " + path + ": " + reasonOf(errno);
@@ -391,6 +414,7 @@ bool startJournalRecording(const std::string& path, std::string& problem) {
         discardUnstarted(file, path);
         return false;
     }
+    recording->wholeBytes = static_cast<off_t>(header.size());
     header.clear();
     session().recording = std::move(recording);
     return true;

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <string_view>
 
@@ -175,6 +176,17 @@ std::string replaceWith(const std::string& target, const std::string& text, mode
     return flushFolder(parentOf(target));
 }
 
+// A write past the file size limit (ulimit -f) would kill the program with SIGXFSZ at the
+// first change; ignored, the write fails with EFBIG and is reported as a full disk is. A
+// handler someone installed stays.
+void reportWritesPastTheSizeLimit() {
+    struct sigaction action = {};
+    if (sigaction(SIGXFSZ, nullptr, &action) == 0 && action.sa_handler == SIG_DFL) {
+        action.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &action, nullptr);
+    }
+}
+
 bool isReadOnly(const std::string& path, const struct stat& status) {
     // The write bits too, for a user (root) whom access lets write anything.
     return access(path.c_str(), W_OK) != 0 || (status.st_mode & 0222) == 0;
@@ -266,6 +278,7 @@ std::string writeSettingsFile(const std::string& path, const std::string& text) 
     if (exists && isReadOnly(target, status)) {
         return target + " is read-only, so it is left as it is";
     }
+    reportWritesPastTheSizeLimit();
     return replaceWith(target, text, exists ? status.st_mode & 07777 : PRIVATE_FILE);
 }
 

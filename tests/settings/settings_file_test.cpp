@@ -2,8 +2,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -122,6 +124,26 @@ TEST(SettingsFile, AWriteThatCannotBeDoneSaysWhyAndKeepsTheOldFile) {
         ++entries;
     }
     EXPECT_EQ(entries, 2);
+}
+
+// A file size limit (ulimit -f) is a disk that takes nothing more: the write says so, and the
+// program goes on with the old file as it was and nothing beside it.
+TEST(SettingsFile, AWritePastTheFileSizeLimitSaysWhyAndTheProgramGoesOn) {
+    TemporaryFolder folder("settings");
+    const fs::path path = folder / "settings.ini";
+    std::ofstream(path) << "rotation_speed = 0.5\n";
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit nothing = {0, 0};
+        setrlimit(RLIMIT_FSIZE, &nothing);
+        const std::string problem = writeSettingsFile(path, "rotation_speed = 0.6\n");
+        _exit(problem.find("File too large") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(contentsOf(path), "rotation_speed = 0.5\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
 // What a file is, without reading it: a write that replaced it changes its inode.

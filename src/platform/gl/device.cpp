@@ -77,7 +77,7 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
         recordedOverlays_.clear();
         remakeLostObjects();
     }
-    drawRecordedOverlays();
+    settleBackBuffer(BackBufferUse::color);
     const HRESULT result = applyPresentParameters(parameters);
     awaitingReset_ = FAILED(result);
     return result;
@@ -391,13 +391,22 @@ bool GlDevice::readyDepthStencil() {
 
 // Only the depth and stencil tests read the buffer, and GL writes depth or stencil only with
 // its test on.
-bool GlDevice::prepareDrawing() {
-    drawRecordedOverlays();
+bool GlDevice::drawNeedsDepthStencil() const {
     const bool depthStencilPending = heldBackClear_.depth || heldBackClear_.stencil ||
                                      (target_.withDepthStencil && target_.depthStencil == 0);
-    if (depthStencilPending &&
-        (glIsEnabled(GL_DEPTH_TEST) == GL_TRUE || glIsEnabled(GL_STENCIL_TEST) == GL_TRUE)) {
-        return readyDepthStencil();
+    return depthStencilPending &&
+           (glIsEnabled(GL_DEPTH_TEST) == GL_TRUE || glIsEnabled(GL_STENCIL_TEST) == GL_TRUE);
+}
+
+bool GlDevice::settleBackBuffer(BackBufferUse use) {
+    drawRecordedOverlays();
+    switch (use) {
+        case BackBufferUse::color:
+            return true;
+        case BackBufferUse::draw:
+            return !drawNeedsDepthStencil() || readyDepthStencil();
+        case BackBufferUse::depthStencil:
+            return readyDepthStencil();
     }
     return true;
 }
@@ -412,7 +421,11 @@ HRESULT GlDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DC
         (rectCount > 0 && rects == nullptr)) {
         return D3DERR_INVALIDCALL;
     }
-    drawRecordedOverlays();
+    const bool partOfDepthStencil = needsDepth && rectCount > 0;
+    if (!settleBackBuffer(partOfDepthStencil ? BackBufferUse::depthStencil
+                                             : BackBufferUse::color)) {
+        return E_OUTOFMEMORY;
+    }
     ClearValues values;
     if ((flags & D3DCLEAR_TARGET) != 0) {
         values.color = color;
@@ -427,9 +440,6 @@ HRESULT GlDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DC
             clearNow(0, nullptr, {values.color, std::nullopt, std::nullopt});
         }
     } else {
-        if (needsDepth && !readyDepthStencil()) {
-            return E_OUTOFMEMORY;
-        }
         clearNow(rectCount, rects, values);
     }
     if ((flags & D3DCLEAR_STENCIL) != 0) {
@@ -496,6 +506,7 @@ void GlDevice::drawOverlay(OverlayDraw& overlay, D3DCOLOR color) {
         recordedOverlays_.push_back({&overlay, color});
         return;
     }
+    settleBackBuffer(BackBufferUse::color);
     SavedDrawState saved;
     saved.save();
     overlay.drawOverlay(color);
@@ -524,7 +535,7 @@ bool GlDevice::readBackBuffer(BYTE* pixels) {
     if (contextLost_ || awaitingReset_) {
         return false;
     }
-    drawRecordedOverlays();
+    settleBackBuffer(BackBufferUse::color);
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
     glDisable(GL_SCISSOR_TEST);
     glReportedError();
@@ -560,7 +571,7 @@ HRESULT GlDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND des
     }
     if (windowWidth > 0 && windowHeight > 0) {
         if (windowWidth != target_.width || windowHeight != target_.height) {
-            drawRecordedOverlays();
+            settleBackBuffer(BackBufferUse::color);
         }
         SavedDrawState saved;
         saved.save();

@@ -117,12 +117,25 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
     // Puts back the default render states (see above); an effect calls this when it ends.
     void applyDefaultRenderStates();
 
+    // What a use of the back buffer touches, which decides how much held-back work it needs.
+    enum class BackBufferUse {
+        // Colour only: a read, a whole clear, an overlay draw, or a change to what a recorded
+        // overlay reads.
+        color,
+        // A draw: depth and stencil too, when the bound state turns their test on.
+        draw,
+        // A clear of rectangles of depth or stencil.
+        depthStencil,
+    };
+    // Carries out, in order, the work held back until the back buffer is touched: draws the
+    // recorded overlays, which lie under whatever comes next, then, when the use reads or
+    // writes depth or stencil, makes the depth-stencil storage and carries out the held-back
+    // clear. Every use of the back buffer calls this first. False when the storage could not
+    // be made: the use must not go ahead.
+    bool settleBackBuffer(BackBufferUse use);
     // Draws the overlay in colour over the back buffer, or records it to be drawn later (see
-    // Overlays above). What the draw reads must stay as it is until
-    // drawRecordedOverlays() has run.
+    // Overlays above). What the draw reads must stay as it is until settleBackBuffer() has run.
     void drawOverlay(OverlayDraw& overlay, D3DCOLOR color);
-    // Draws what is recorded onto the back buffer, in the order recorded.
-    void drawRecordedOverlays();
 
     // Objects of the device that a lost context takes with it, from their making to their end.
     void track(ContextObject* object);
@@ -185,6 +198,8 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
         std::optional<GLint> stencil;
     };
 
+    // Draws what is recorded onto the back buffer, in the order recorded.
+    void drawRecordedOverlays();
     void issueRecordedOverlays();
     std::optional<GLint> stencilToClear(DWORD rectCount, DWORD flags, DWORD stencil) const;
     void noteStencilCleared(DWORD rectCount, GLint stencil);
@@ -194,10 +209,8 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
     // Before depth or stencil is read or written in part: false when the depth-stencil
     // buffer's storage could not be made.
     bool readyDepthStencil();
-    // Before a draw into the back buffer: draws the recorded overlays, which lie under it, and
-    // readies the depth-stencil buffer when the draw's depth or stencil test reads it. False
-    // when its storage could not be made: the draw must not go ahead.
-    bool prepareDrawing();
+    // Whether a draw in the bound state reads or writes depth or stencil that are not ready.
+    bool drawNeedsDepthStencil() const;
     void remakeLostObjects();
 
     D3DPRESENT_PARAMETERS parameters_ = {};

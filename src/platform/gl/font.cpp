@@ -94,7 +94,7 @@ class GlFont final : public RefCounted<ID3DXFont>, private OverlayDraw {
         const bool expandTabs = (format & DT_EXPANDTABS) != 0;
         if (!layout_.holds(shown, *rect, expandTabs) || !layout_.forTarget(*device_)) {
             // A recorded draw of the old layout still reads its coverage.
-            device_->drawRecordedOverlays();
+            device_->settleBackBuffer(GlDevice::BackBufferUse::color);
             layOut(shown, *rect, expandTabs);
         }
         if (area_.width > 0 && area_.height > 0) {
@@ -158,7 +158,7 @@ class GlFont final : public RefCounted<ID3DXFont>, private OverlayDraw {
     }
 
     ~GlFont() {
-        device_->drawRecordedOverlays();
+        device_->settleBackBuffer(GlDevice::BackBufferUse::color);
         glDeleteFramebuffers(1, &coverageTarget_);
         glDeleteTextures(1, &coverage_);
         glDeleteBuffers(1, &vertexBuffer_);

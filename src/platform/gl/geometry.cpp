@@ -268,7 +268,7 @@ HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT pr
     if (program == 0) {
         return D3DERR_INVALIDCALL;
     }
-    if (!prepareDrawing()) {
+    if (!settleBackBuffer(BackBufferUse::draw)) {
         return E_OUTOFMEMORY;
     }
     bound.declaration->bindVertices(bound.buffer->buffer(), bound.offset, bound.stride);

@@ -363,8 +363,12 @@ test('at a pixel ratio of 2 the canvas and the text have twice the pixels, unles
   ];
   let textAtOne = null;
   for (const { query, screen, ratio, notice } of cases) {
-    const visit = await open(query, page =>
-      page.setViewport({ width: 640, height: 480, deviceScaleFactor: screen }));
+    const viewport = { width: 640, height: 480, deviceScaleFactor: screen };
+    const visit = await open(query, page => page.setViewport(viewport));
+    // On a slow machine the emulated ratio can take effect only after the page has read it,
+    // and the emulation tells the page no change: once it holds, the page is loaded again.
+    await visit.until(`a ratio of ${screen}`, want => devicePixelRatio === want, screen);
+    await visit.page.reload();
     const size = `${640 * ratio} x ${480 * ratio}`;
     await visit.until(`a canvas of ${size} for ${query} at ${screen}`,
                       want => `${Module.canvas.width} x ${Module.canvas.height}` === want, size);

@@ -9,7 +9,7 @@
 #include "platform/gl/gl_helpers.h"
 
 GlDevice::GlDevice() {
-    applyDefaultRenderStates();
+    seedRenderStates();
 }
 
 // The backend frees the framebuffers while its context is current; nothing is left here.
@@ -27,20 +27,25 @@ GlDevice* glDevice(IDirect3DDevice9* device) {
     return dynamic_cast<GlDevice*>(device);
 }
 
+// A new context: every cached state is set in GL as the cache holds it, then the defaults.
+void GlDevice::seedRenderStates() {
+    renderStates.apply(RenderStates());
+    applyDefaultRenderStates();
+}
+
 void GlDevice::applyDefaultRenderStates() {
-    glEnable(GL_DEPTH_TEST);
+    renderStates.setCapability(GL_DEPTH_TEST, true);
     glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
+    renderStates.setDepthWrite(true);
+    renderStates.setCapability(GL_BLEND, false);
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glStencilMask(0xFF);
     // The picture is not mirrored between the two conventions (clip y up on both, rows blitted
     // as they are), so what the viewer sees clockwise is clockwise in GL's window space too.
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(GL_CW);
+    renderStates.setCapability(GL_CULL_FACE, true);
+    renderStates.setCulling(GL_BACK, GL_CW);
 }
 
 HRESULT GlDevice::GetDeviceCaps(D3DCAPS9* caps) {
@@ -99,7 +104,7 @@ void GlDevice::remakeLostObjects() {
     resolved_ = Framebuffer();
     resolveDraw_ = ResolveDraw();
     heldBackClear_ = ClearValues();
-    applyDefaultRenderStates();
+    seedRenderStates();
     for (ContextObject* object : contextObjects_) {
         object->remake();
     }
@@ -310,20 +315,13 @@ void GlDevice::noteStencilCleared(DWORD rectCount, GLint stencil) {
     }
 }
 
-// Clears whatever the current write masks say, so they are opened for the clear and put back.
+// Clears whatever the write masks let through. Between calls colour writes are on, the stencil
+// mask is whole and the scissor test is off; depth writes follow the passes, so they are opened
+// for the clear and put back as the cache holds them.
 void GlDevice::clearNow(DWORD rectCount, const D3DRECT* rects, const ClearValues& values) const {
-    GLboolean colorMask[4];
-    GLboolean depthMask = GL_TRUE;
-    GLint stencilMask = 0;
-    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-    glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
-    glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
-
     GLbitfield mask = 0;
     if (values.color) {
         clearColor(*values.color);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if (values.depth) {
@@ -333,22 +331,18 @@ void GlDevice::clearNow(DWORD rectCount, const D3DRECT* rects, const ClearValues
     }
     if (values.stencil) {
         glClearStencil(*values.stencil);
-        glStencilMask(0xFF);
         mask |= GL_STENCIL_BUFFER_BIT;
     }
     if (rectCount == 0) {
-        glDisable(GL_SCISSOR_TEST);
         glClear(mask);
     } else {
         glEnable(GL_SCISSOR_TEST);
         for (DWORD i = 0; i < rectCount; ++i) {
             clearRect(rects[i], target_.height, mask);
         }
+        glDisable(GL_SCISSOR_TEST);
     }
-    glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
-    glDepthMask(depthMask);
-    glStencilMask(static_cast<GLuint>(stencilMask));
-    setCapability(GL_SCISSOR_TEST, scissor == GL_TRUE);
+    glDepthMask(renderStates.current().depthWrite ? GL_TRUE : GL_FALSE);
 }
 
 // A later whole clear replaces what it clears and keeps what it leaves alone.
@@ -390,12 +384,13 @@ bool GlDevice::readyDepthStencil() {
 }
 
 // Only the depth and stencil tests read the buffer, and GL writes depth or stencil only with
-// its test on.
+// its test on. The device offers no stencil state, so a stencil test is one its caller set in
+// GL itself: GL is asked for it, and only while the buffer waits and depth is not tested.
 bool GlDevice::drawNeedsDepthStencil() const {
     const bool depthStencilPending = heldBackClear_.depth || heldBackClear_.stencil ||
                                      (target_.withDepthStencil && target_.depthStencil == 0);
     return depthStencilPending &&
-           (glIsEnabled(GL_DEPTH_TEST) == GL_TRUE || glIsEnabled(GL_STENCIL_TEST) == GL_TRUE);
+           (renderStates.current().depthTest || glIsEnabled(GL_STENCIL_TEST) == GL_TRUE);
 }
 
 bool GlDevice::settleBackBuffer(BackBufferUse use) {

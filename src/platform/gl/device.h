@@ -53,6 +53,7 @@
 #include "platform/common/ref_counted.h"
 #include "platform/direct3d.h"
 #include "platform/gl/geometry.h"
+#include "platform/gl/gl_helpers.h"
 #include "platform/gl/resolve_draw.h"
 
 // An object of the device whose GL names die with a lost context: the device remakes it on
@@ -107,6 +108,8 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
 
     // The geometry's own state (vertex array, bound declaration and stream).
     GeometryState geometry;
+    // The render states and program in use, as the device and its objects set them.
+    RenderStateCache renderStates;
 
     UINT backBufferWidth() const { return parameters_.BackBufferWidth; }
     UINT backBufferHeight() const { return parameters_.BackBufferHeight; }
@@ -114,7 +117,7 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
     // Copies what has been drawn into 4 * width * height bytes: rows from the top down,
     // B, G, R, A bytes a pixel. False while the device is lost or when GL fails the read.
     bool readBackBuffer(BYTE* pixels);
-    // Puts back the default render states (see above); an effect calls this when it ends.
+    // Puts back the default render states (see above).
     void applyDefaultRenderStates();
 
     // What a use of the back buffer touches, which decides how much held-back work it needs.
@@ -212,6 +215,8 @@ class GlDevice : public RefCounted<IDirect3DDevice9> {
     // Whether a draw in the bound state reads or writes depth or stencil that are not ready.
     bool drawNeedsDepthStencil() const;
     void remakeLostObjects();
+    void seedRenderStates();
+    GLuint programInUse() const;
 
     D3DPRESENT_PARAMETERS parameters_ = {};
     Framebuffer target_;

@@ -143,57 +143,22 @@ GLuint makeSampler(const EffectSampler& states) {
     return sampler;
 }
 
-// The device state that passes may change, as Begin found it.
-struct SavedStates {
-    GLboolean cullFace = GL_FALSE;
-    GLint cullFaceMode = GL_BACK;
-    GLint frontFace = GL_CCW;
-    GLboolean depthTest = GL_FALSE;
-    GLboolean depthMask = GL_TRUE;
-    GLboolean blend = GL_FALSE;
-    BlendFunctions blendFunctions;
-    GLint program = 0;
-
-    void save() {
-        cullFace = glIsEnabled(GL_CULL_FACE);
-        glGetIntegerv(GL_CULL_FACE_MODE, &cullFaceMode);
-        glGetIntegerv(GL_FRONT_FACE, &frontFace);
-        depthTest = glIsEnabled(GL_DEPTH_TEST);
-        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
-        blend = glIsEnabled(GL_BLEND);
-        blendFunctions = BlendFunctions::current();
-        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    }
-
-    void restore() const {
-        setCapability(GL_CULL_FACE, cullFace == GL_TRUE);
-        glCullFace(static_cast<GLenum>(cullFaceMode));
-        glFrontFace(static_cast<GLenum>(frontFace));
-        setCapability(GL_DEPTH_TEST, depthTest == GL_TRUE);
-        glDepthMask(depthMask);
-        setCapability(GL_BLEND, blend == GL_TRUE);
-        blendFunctions.apply();
-        glUseProgram(static_cast<GLuint>(program));
-    }
-};
-
 // Culling names the faces dropped, in the viewer's sense of turning, as the device's
 // defaults do: clockwise faces are the front ones unless a pass culls them.
-void applyPassStates(const EffectPass& pass) {
+void applyPassStates(RenderStateCache& states, const EffectPass& pass) {
     if (pass.cull) {
-        setCapability(GL_CULL_FACE, *pass.cull != CullMode::None);
-        glCullFace(GL_BACK);
-        glFrontFace(*pass.cull == CullMode::Clockwise ? GL_CCW : GL_CW);
+        states.setCapability(GL_CULL_FACE, *pass.cull != CullMode::None);
+        states.setCulling(GL_BACK, *pass.cull == CullMode::Clockwise ? GL_CCW : GL_CW);
     }
     if (pass.depthTest) {
-        setCapability(GL_DEPTH_TEST, *pass.depthTest);
+        states.setCapability(GL_DEPTH_TEST, *pass.depthTest);
     }
     if (pass.depthWrite) {
-        glDepthMask(*pass.depthWrite ? GL_TRUE : GL_FALSE);
+        states.setDepthWrite(*pass.depthWrite);
     }
     if (pass.blend) {
-        setCapability(GL_BLEND, *pass.blend == BlendMode::Alpha);
-        ALPHA_BLENDING.apply();
+        states.setCapability(GL_BLEND, *pass.blend == BlendMode::Alpha);
+        states.setBlendFunctions(ALPHA_BLENDING);
     }
 }
 
@@ -218,7 +183,7 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
             build(description, fileName);
         } catch (...) {
             // A program whose uniforms were being read may still be in use.
-            glUseProgram(0);
+            device_->renderStates.useProgram(0);
             freeGlObjects();
             device_->Release();
             throw;
@@ -297,7 +262,7 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
         if (begun_ || technique_ == nullptr) {
             return D3DERR_INVALIDCALL;
         }
-        saved_.save();
+        saved_ = device_->renderStates.current();
         begun_ = true;
         if (passes != nullptr) {
             *passes = static_cast<UINT>(technique_->passes.size());
@@ -310,8 +275,8 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
             return D3DERR_INVALIDCALL;
         }
         const Pass& pass = technique_->passes[index];
-        applyPassStates(pass.states);
-        glUseProgram(programs_[pass.program]);
+        applyPassStates(device_->renderStates, pass.states);
+        device_->renderStates.useProgram(programs_[pass.program]);
         uploadParameters(pass.program);
         inPass_ = true;
         return D3D_OK;
@@ -331,7 +296,7 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
         }
         inPass_ = false;
         begun_ = false;
-        saved_.restore();
+        device_->renderStates.apply(saved_);
         return D3D_OK;
     }
 
@@ -370,7 +335,7 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
 
     ~GlEffect() {
         if (begun_) {
-            saved_.restore();
+            device_->renderStates.apply(saved_);
         }
         freeGlObjects();
         device_->Release();
@@ -397,7 +362,7 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
             build(description_, fileName_);
         } catch (const EffectError& error) {
             std::fprintf(stderr, "Vantorel: %s\n", error.text.c_str());
-            glUseProgram(0);
+            device_->renderStates.useProgram(0);
             glDeleteSamplers(static_cast<GLsizei>(samplers_.size()), samplers_.data());
             for (GLuint program : programs_) {
                 glDeleteProgram(program);
@@ -574,7 +539,8 @@ class GlEffect final : public RefCounted<ID3DXEffect> {
     Technique* technique_ = nullptr;
     bool begun_ = false;
     bool inPass_ = false;
-    SavedStates saved_;
+    // The render states and program Begin found, which End puts back.
+    RenderStates saved_;
 };
 
 GLuint GlEffect::compileStage(GLenum kind, const EffectDescription& description,
@@ -650,7 +616,7 @@ void GlEffect::collectParameters(std::size_t program, const EffectPass& pass,
     glGetProgramiv(name, GL_ACTIVE_UNIFORMS, &count);
     glGetProgramiv(name, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
     std::string buffer(static_cast<std::size_t>(std::max(longest, 1)), '\0');
-    glUseProgram(name);
+    device_->renderStates.useProgram(name);
     for (GLint index = 0; index < count; ++index) {
         GLsizei length = 0;
         GLint size = 0;
@@ -695,7 +661,7 @@ void GlEffect::collectParameters(std::size_t program, const EffectPass& pass,
             glUniform1i(location, parameter.unit);
         }
     }
-    glUseProgram(0);
+    device_->renderStates.useProgram(0);
 }
 
 void GlEffect::makeSamplers(const EffectDescription& description) {

@@ -152,9 +152,9 @@ class GlFont final : public RefCounted<ID3DXFont>, private OverlayDraw {
         targetSizeLocation_ = glGetUniformLocation(program_, "targetSize");
         atlasSizeLocation_ = glGetUniformLocation(program_, "atlasSize");
         colorLocation_ = glGetUniformLocation(program_, "color");
-        glUseProgram(program_);
+        device_->renderStates.useProgram(program_);
         glUniform1i(glGetUniformLocation(program_, "atlas"), 0);
-        glUseProgram(0);
+        device_->renderStates.useProgram(0);
     }
 
     ~GlFont() {
@@ -289,7 +289,8 @@ class GlFont final : public RefCounted<ID3DXFont>, private OverlayDraw {
     // Blending with no depth test or culling, through the text program and its vertices.
     void useTextState(float targetWidth, float targetHeight) const {
         glEnable(GL_BLEND);
-        ALPHA_BLENDING.apply();
+        // Not put back by the caller's saved state: the cache must know.
+        device_->renderStates.setBlendFunctions(ALPHA_BLENDING);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glUseProgram(program_);

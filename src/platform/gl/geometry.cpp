@@ -250,6 +250,16 @@ HRESULT GlDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, U
     return D3D_OK;
 }
 
+// The program an effect's pass put in use, or else one the caller put in use in GL itself.
+GLuint GlDevice::programInUse() const {
+    if (renderStates.current().program != 0) {
+        return renderStates.current().program;
+    }
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    return static_cast<GLuint>(program);
+}
+
 HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
     const GeometryState& bound = geometry;
     if (type != D3DPT_TRIANGLELIST || primitiveCount == 0 || bound.declaration == nullptr ||
@@ -263,9 +273,7 @@ HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT pr
     if (end > bound.buffer->length() || lastVertex > INT32_MAX) {
         return D3DERR_INVALIDCALL;
     }
-    GLint program = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    if (program == 0) {
+    if (programInUse() == 0) {
         return D3DERR_INVALIDCALL;
     }
     if (!settleBackBuffer(BackBufferUse::draw)) {

@@ -23,18 +23,58 @@ GLfloat colorChannel(D3DCOLOR color, int shift) {
     return static_cast<GLfloat>((color >> shift) & 0xFF) / 255.0f;
 }
 
-BlendFunctions BlendFunctions::current() {
-    BlendFunctions functions;
-    glGetIntegerv(GL_BLEND_SRC_RGB, &functions.sourceColor);
-    glGetIntegerv(GL_BLEND_DST_RGB, &functions.destinationColor);
-    glGetIntegerv(GL_BLEND_SRC_ALPHA, &functions.sourceAlpha);
-    glGetIntegerv(GL_BLEND_DST_ALPHA, &functions.destinationAlpha);
-    return functions;
-}
-
 void BlendFunctions::apply() const {
     glBlendFuncSeparate(static_cast<GLenum>(sourceColor), static_cast<GLenum>(destinationColor),
                         static_cast<GLenum>(sourceAlpha), static_cast<GLenum>(destinationAlpha));
+}
+
+void RenderStateCache::apply(const RenderStates& states) {
+    setCapability(GL_CULL_FACE, states.cullFace);
+    setCulling(states.cullFaceMode, states.frontFace);
+    setCapability(GL_DEPTH_TEST, states.depthTest);
+    setDepthWrite(states.depthWrite);
+    setCapability(GL_BLEND, states.blend);
+    setBlendFunctions(states.blendFunctions);
+    useProgram(states.program);
+}
+
+void RenderStateCache::setCapability(GLenum capability, bool on) {
+    ::setCapability(capability, on);
+    switch (capability) {
+        case GL_CULL_FACE:
+            states_.cullFace = on;
+            break;
+        case GL_DEPTH_TEST:
+            states_.depthTest = on;
+            break;
+        case GL_BLEND:
+            states_.blend = on;
+            break;
+        default:
+            break;
+    }
+}
+
+void RenderStateCache::setCulling(GLenum cullFaceMode, GLenum frontFace) {
+    glCullFace(cullFaceMode);
+    glFrontFace(frontFace);
+    states_.cullFaceMode = cullFaceMode;
+    states_.frontFace = frontFace;
+}
+
+void RenderStateCache::setDepthWrite(bool on) {
+    glDepthMask(on ? GL_TRUE : GL_FALSE);
+    states_.depthWrite = on;
+}
+
+void RenderStateCache::setBlendFunctions(const BlendFunctions& functions) {
+    functions.apply();
+    states_.blendFunctions = functions;
+}
+
+void RenderStateCache::useProgram(GLuint program) {
+    glUseProgram(program);
+    states_.program = program;
 }
 
 void SavedDrawState::save() {

@@ -30,8 +30,42 @@ struct BlendFunctions {
     GLint sourceAlpha = GL_ONE;
     GLint destinationAlpha = GL_ZERO;
 
-    static BlendFunctions current();
     void apply() const;
+};
+
+// The render states that effects' passes and the device's defaults set, with the program in use.
+// The defaults are GL's own in a new context.
+struct RenderStates {
+    bool cullFace = false;
+    GLenum cullFaceMode = GL_BACK;
+    GLenum frontFace = GL_CCW;
+    bool depthTest = false;
+    bool depthWrite = true;
+    bool blend = false;
+    BlendFunctions blendFunctions;
+    GLuint program = 0;
+};
+
+// The render states as the device and its objects last set them, so that no call has to ask GL
+// for them. Every change that outlasts a call goes through here; a draw that saves and puts
+// back GL's own state (SavedDrawState) leaves the cache as it was, except for the blend
+// functions, which it does not put back and so sets here.
+class RenderStateCache {
+  public:
+    const RenderStates& current() const { return states_; }
+
+    // Sets every state in GL as states holds it: after a new context and when an effect puts
+    // back what it found.
+    void apply(const RenderStates& states);
+    // GL_CULL_FACE, GL_DEPTH_TEST or GL_BLEND.
+    void setCapability(GLenum capability, bool on);
+    void setCulling(GLenum cullFaceMode, GLenum frontFace);
+    void setDepthWrite(bool on);
+    void setBlendFunctions(const BlendFunctions& functions);
+    void useProgram(GLuint program);
+
+  private:
+    RenderStates states_;
 };
 
 // The state that the layer's own draws (the text overlay, the multisample resolve) change,

@@ -150,6 +150,78 @@ class DepthStencilClearTest : public NativeDeviceTest {
     ID3DXEffect* effect = nullptr;
 };
 
+// Counts the calls that read GL's state back while it is in scope, through libepoxy's entry
+// points, which are plain function pointers; each call still reaches GL.
+class StateReadCounter {
+  public:
+    StateReadCounter() {
+        // The first call through an entry point may rewrite it: resolve each one first.
+        GLint integer = 0;
+        GLboolean boolean = GL_FALSE;
+        GLfloat value = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &integer);
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &boolean);
+        glGetFloatv(GL_DEPTH_CLEAR_VALUE, &value);
+        glIsEnabled(GL_BLEND);
+        getIntegers_ = epoxy_glGetIntegerv;
+        getBooleans_ = epoxy_glGetBooleanv;
+        getFloats_ = epoxy_glGetFloatv;
+        isEnabled_ = epoxy_glIsEnabled;
+        reads_ = 0;
+        epoxy_glGetIntegerv = [](GLenum name, GLint* data) {
+            ++reads_;
+            getIntegers_(name, data);
+        };
+        epoxy_glGetBooleanv = [](GLenum name, GLboolean* data) {
+            ++reads_;
+            getBooleans_(name, data);
+        };
+        epoxy_glGetFloatv = [](GLenum name, GLfloat* data) {
+            ++reads_;
+            getFloats_(name, data);
+        };
+        epoxy_glIsEnabled = [](GLenum capability) {
+            ++reads_;
+            return isEnabled_(capability);
+        };
+    }
+    ~StateReadCounter() {
+        epoxy_glGetIntegerv = getIntegers_;
+        epoxy_glGetBooleanv = getBooleans_;
+        epoxy_glGetFloatv = getFloats_;
+        epoxy_glIsEnabled = isEnabled_;
+    }
+    StateReadCounter(const StateReadCounter&) = delete;
+    StateReadCounter& operator=(const StateReadCounter&) = delete;
+
+    int reads() const { return reads_; }
+
+  private:
+    static inline PFNGLGETINTEGERVPROC getIntegers_ = nullptr;
+    static inline PFNGLGETBOOLEANVPROC getBooleans_ = nullptr;
+    static inline PFNGLGETFLOATVPROC getFloats_ = nullptr;
+    static inline PFNGLISENABLEDPROC isEnabled_ = nullptr;
+    static inline int reads_ = 0;
+};
+
+// The device knows the states it set: clearing and drawing through effects asks GL for none.
+TEST_F(DepthStencilClearTest, ClearsAndEffectDrawsReadNoStateBackFromGL) {
+    using S = Step;
+    const std::vector<Step> frame = {
+        {S::ClearColor},  {S::Clear, 1.0f},  {S::ClearStencil, 2}, {S::ClearCorner, 0.5f},
+        {S::Draw, 0.25f}, {S::DrawUntested}, {S::Clear, 0.75f},    {S::Draw, 0.5f},
+    };
+    // Once before counting, so that what a first frame makes once is made.
+    for (const Step& step : frame) {
+        run(step);
+    }
+    const StateReadCounter counter;
+    for (const Step& step : frame) {
+        run(step);
+    }
+    EXPECT_EQ(counter.reads(), 0);
+}
+
 TEST_F(DepthStencilClearTest, DrawsSeeWhatTheLastClearsLeftWheneverTheyComeAfterThem) {
     using S = Step;
     const struct {

@@ -453,18 +453,28 @@ TEST(DisplayCheck, AServerThatRefusesIsQuotedAndToldApartFromNone) {
     }
 }
 
+namespace {
+
+// Registers the program's class, which starts the backend, in a child whose only display is
+// the fake server's X11 one.
+ForkedRun registerClassOn(const FakeServer& server) {
+    std::vector<std::string> environment = environmentWith("DISPLAY", server.display());
+    environment = environmentWith("WAYLAND_DISPLAY", "", environment);
+    environment = environmentWith("SDL_VIDEODRIVER", "", environment);
+    return runForked(environment, [] {
+        const WNDCLASSEXA windowClass = programClass();
+        return RegisterClassExA(&windowClass) == 0 ? 1 : 0;
+    });
+}
+
+}  // namespace
+
 // A lost connection ends the program with Xlib's message naming the display, not silently by
 // SIGPIPE.
 TEST(DisplayCheck, AServerThatHangsUpEndsTheProgramWithAMessage) {
     const FakeServer server(acceptThenStopReading);
     ASSERT_TRUE(server.listening());
-    std::vector<std::string> environment = environmentWith("DISPLAY", server.display());
-    environment = environmentWith("WAYLAND_DISPLAY", "", environment);
-    environment = environmentWith("SDL_VIDEODRIVER", "", environment);
-    const ForkedRun run = runForked(environment, [] {
-        const WNDCLASSEXA windowClass = programClass();
-        return RegisterClassExA(&windowClass) == 0 ? 1 : 0;
-    });
+    const ForkedRun run = registerClassOn(server);
     ASSERT_TRUE(run.status) << "still running after the guard";
     EXPECT_TRUE(run.status->exited && run.status->code != 0) << describe(*run.status);
     EXPECT_NE(run.errors.find(server.display()), std::string::npos) << run.errors;
@@ -474,13 +484,7 @@ TEST(DisplayCheck, AServerThatHangsUpEndsTheProgramWithAMessage) {
 TEST(DisplayCheck, TheServerKeepsAClientFromTheProbeUntilSDLConnects) {
     const FakeServer server(admitNotingAnEmptyServer);
     ASSERT_TRUE(server.listening());
-    std::vector<std::string> environment = environmentWith("DISPLAY", server.display());
-    environment = environmentWith("WAYLAND_DISPLAY", "", environment);
-    environment = environmentWith("SDL_VIDEODRIVER", "", environment);
-    const ForkedRun run = runForked(environment, [] {
-        const WNDCLASSEXA windowClass = programClass();
-        return RegisterClassExA(&windowClass) == 0 ? 1 : 0;
-    });
+    const ForkedRun run = registerClassOn(server);
     ASSERT_TRUE(run.status) << "still running after the guard";
     EXPECT_GE(server.connections(), 2) << run.errors;
     EXPECT_FALSE(cameToAnEmptyServer) << "a client came to a server its earlier ones had left";

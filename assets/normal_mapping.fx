@@ -8,11 +8,11 @@
 @input normal inNormal
 @input tangent inTangent
 
-// Each probe of an anisotropic read costs about a whole trilinear read. Past 8 probes the far
-// floor gains nothing a supersampled frame shows, and the normal map, which only shapes the
-// light, needs fewer (bench/README.md, "Anisotropic filtering").
-@sampler colorMapTexture minfilter=anisotropic magfilter=linear mipfilter=linear maxanisotropy=8 addressu=wrap addressv=wrap
-@sampler normalMapTexture minfilter=anisotropic magfilter=linear mipfilter=linear maxanisotropy=4 addressu=wrap addressv=wrap
+// Each probe of an anisotropic read costs about a whole trilinear read. Past 5 probes the far
+// floor gains nothing a supersampled frame shows, and with one maximum for both maps they share
+// one loop of probes (bench/README.md, "Anisotropic filtering").
+@sampler colorMapTexture minfilter=anisotropic magfilter=linear mipfilter=linear maxanisotropy=5 addressu=wrap addressv=wrap
+@sampler normalMapTexture minfilter=anisotropic magfilter=linear mipfilter=linear maxanisotropy=5 addressu=wrap addressv=wrap
 
 @technique NormalMappingSpotLighting
 // The floor is the scene's one surface, drawn once over a cleared target, and a flat face

@@ -72,12 +72,18 @@ std::optional<int> wholeNumber(std::string_view text, int least, int most) {
     return number;
 }
 
+// The refusal of a value that is not a whole number from least to most, quoting it.
+std::string notAWholeNumber(std::string_view option, std::string_view value, int least, int most) {
+    return "option '--" + std::string(option) + "' needs a whole number from " +
+           std::to_string(least) + " to " + std::to_string(most) + ", not '" + std::string(value) +
+           "'";
+}
+
 // A whole decimal number from least to MOST_FRAMES.
 std::string readFrameCount(const char* option, const char* value, int least, int& count) {
     const std::optional<int> number = wholeNumber(value, least, MOST_FRAMES);
     if (!number) {
-        return std::string("option '--") + option + "' needs a whole number from " +
-               std::to_string(least) + " to " + std::to_string(MOST_FRAMES);
+        return notAWholeNumber(option, value, least, MOST_FRAMES);
     }
     count = *number;
     return {};
@@ -119,8 +125,7 @@ std::string readWindowSize(ProgramOptions& options, const char* value) {
 std::string readFrameRate(ProgramOptions& options, const char* value) {
     const std::optional<int> rate = wholeNumber(value, 1, MOST_FRAMES_PER_SECOND);
     if (!rate) {
-        return "option '--max-fps' needs a whole number from 1 to " +
-               std::to_string(MOST_FRAMES_PER_SECOND);
+        return notAWholeNumber("max-fps", value, 1, MOST_FRAMES_PER_SECOND);
     }
     options.maxFramesPerSecond = *rate;
     return {};

@@ -94,7 +94,9 @@ explain_missing() {
 build_preset() {
   local preset="$1"
   shift
+  # The web preset keeps its CMake files in build/web/cmake, beside the page it builds.
   local cache="$ROOT/build/$preset/CMakeCache.txt"
+  [ -f "$cache" ] || cache="$ROOT/build/$preset/cmake/CMakeCache.txt"
   if [ ! -f "$cache" ] || [ "$ROOT/CMakePresets.json" -nt "$cache" ]; then
     cmake --preset "$preset" -S "$ROOT" >/dev/null
   fi

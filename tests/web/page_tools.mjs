@@ -4,6 +4,7 @@
 // the canvas's pictures as the desktop end-to-end tests read the window's.
 import http from 'node:http';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import process from 'node:process';
 import puppeteer from 'puppeteer-core';
@@ -35,15 +36,25 @@ export function servePage(folder) {
   return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-// extraArgs: further switches of Chromium's, such as a feature turned off.
-export function launchBrowser(extraArgs = []) {
+// extraArgs: further switches of Chromium's, such as a feature turned off. The browser gets a
+// configuration folder of its own, removed when it closes: its crash reporter would otherwise
+// make one in the user's ~/.config.
+export async function launchBrowser(extraArgs = []) {
   const args = [...extraArgs, '--headless=new', '--use-angle=swiftshader',
                 '--enable-unsafe-swiftshader',
                 '--window-size=1280,960', '--screen-info={1280x960}', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({ executablePath: CHROMIUM, headless: true, args,
-                            defaultViewport: null });
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'vantorel-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: CHROMIUM, headless: true, args, defaultViewport: null,
+    env: { ...process.env, XDG_CONFIG_HOME: home, XDG_CACHE_HOME: home },
+  }).catch(error => {
+    fs.rmSync(home, { recursive: true, force: true });
+    throw error;
+  });
+  browser.once('disconnected', () => fs.rmSync(home, { recursive: true, force: true }));
+  return browser;
 }
 
 export async function canvasPicture(page) {

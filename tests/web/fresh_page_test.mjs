@@ -370,8 +370,12 @@ test('at a pixel ratio of 2 the canvas and the text have twice the pixels, unles
     await visit.until(`a ratio of ${screen}`, want => devicePixelRatio === want, screen);
     await visit.page.reload();
     const size = `${640 * ratio} x ${480 * ratio}`;
-    await visit.until(`a canvas of ${size} for ${query} at ${screen}`,
-                      want => `${Module.canvas.width} x ${Module.canvas.height}` === want, size);
+    // The reloaded page makes its Module only once its downloads are done, after the load
+    // event: a condition that threw before then would stop the wait's polling.
+    await visit.until(`a canvas of ${size} for ${query} at ${screen}`, want => {
+      const canvas = window.Module?.canvas;
+      return canvas !== undefined && `${canvas.width} x ${canvas.height}` === want;
+    }, size);
     await firstFrame(visit);
     const image = await waitForPicture(visit.page, `the scene at ${query}`,
                                        litFloorWithStatistics);

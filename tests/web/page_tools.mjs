@@ -37,8 +37,8 @@ export function servePage(folder) {
 }
 
 // extraArgs: further switches of Chromium's, such as a feature turned off. The browser gets a
-// configuration folder of its own, removed when it closes: its crash reporter would otherwise
-// make one in the user's ~/.config.
+// configuration and cache folder of its own, removed when it closes: its crash reporter and
+// dconf would otherwise write into the user's ~/.config and ~/.cache.
 export async function launchBrowser(extraArgs = []) {
   const args = [...extraArgs, '--headless=new', '--use-angle=swiftshader',
                 '--enable-unsafe-swiftshader',
